@@ -1,0 +1,254 @@
+// The platform seam on POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+#include "wildcard.h"
+
+namespace {
+
+// Standard output that was closed when the process started: its descriptor is
+// held by /dev/null so that no file we open takes it, and writes fail.
+bool gStandardOutputClosed = false;
+
+// Larger tracks are worth backing with huge pages.
+constexpr size_t kHugePageThreshold = 4 * 1024 * 1024;
+
+int Descriptor(const TFile& file) { return static_cast<int>(file.Handle); }
+
+bool DescriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+}  // namespace
+
+void PrepareStandardStreams() {
+  // A reader that went away must show as a failed write, not kill the process.
+  signal(SIGPIPE, SIG_IGN);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (DescriptorIsOpen(fd)) {
+      continue;
+    }
+    if (fd == 1) {
+      gStandardOutputClosed = true;
+    }
+    int placeholder = open("/dev/null", O_RDWR);
+    if (placeholder != -1 && placeholder != fd) {
+      dup2(placeholder, fd);
+      close(placeholder);
+    }
+  }
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc && argv[i][0] != '\0'; ++i) {
+    arguments.emplace_back(argv[i]);
+  }
+  return arguments;
+}
+
+size_t DirectoryPartLength(const std::string& mask) {
+  size_t slash = mask.rfind('/');
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool OpenFileForReading(TFile& file, const std::string& path) {
+  // Only regular files are opened: a FIFO or a device could block or act on open.
+  struct stat before;
+  if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) {
+    return false;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd == -1) {
+    return false;
+  }
+  struct stat after;
+  if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode)) {
+    close(fd);
+    return false;
+  }
+  file.Handle = fd;
+  return true;
+}
+
+bool CreateFileForWriting(TFile& file, const std::string& path) {
+  // O_NONBLOCK: a FIFO of that name without a reader fails instead of hanging.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                0666);
+  if (fd == -1) {
+    return false;
+  }
+  file.Handle = fd;
+  return true;
+}
+
+int64_t FileLength(TFile& file) {
+  struct stat status;
+  if (fstat(Descriptor(file), &status) != 0) {
+    return -1;
+  }
+  return static_cast<int64_t>(status.st_size);
+}
+
+bool SeekFromStart(TFile& file, int32_t offset) {
+  return offset >= 0 && lseek(Descriptor(file), offset, SEEK_SET) == offset;
+}
+
+bool ReadBytes(TFile& file, void* buffer, size_t count, size_t& moved) {
+  moved = 0;
+  char* bytes = static_cast<char*>(buffer);
+  while (moved < count) {
+    size_t chunk = count - moved < (size_t{1} << 30) ? count - moved : (size_t{1} << 30);
+    ssize_t got = read(Descriptor(file), bytes + moved, chunk);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return false;
+    }
+    if (got == 0) {
+      break;
+    }
+    moved += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool WriteBytes(TFile& file, const void* buffer, size_t count, size_t& moved) {
+  moved = 0;
+  const char* bytes = static_cast<const char*>(buffer);
+  while (moved < count) {
+    size_t chunk = count - moved < (size_t{1} << 30) ? count - moved : (size_t{1} << 30);
+    ssize_t put = write(Descriptor(file), bytes + moved, chunk);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      return false;
+    }
+    moved += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+bool CloseFile(TFile& file) {
+  int fd = Descriptor(file);
+  file.Handle = -1;
+  return close(fd) == 0;
+}
+
+struct TEnumeration {
+  DIR* Directory = nullptr;
+  std::string DirectoryPath;  // with its trailing "/", or empty for the current folder
+  std::string Pattern;
+};
+
+namespace {
+
+bool IsMatch(TEnumeration& enumeration, const dirent& entry) {
+  if (!WildcardMatches(enumeration.Pattern, entry.d_name)) {
+    return false;
+  }
+#ifdef DT_DIR
+  if (entry.d_type == DT_DIR) {
+    return false;
+  }
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+    return true;
+  }
+#endif
+  // A symbolic link counts as what it points to; a dangling one is a match
+  // that will not open.
+  struct stat status;
+  std::string path = enumeration.DirectoryPath + entry.d_name;
+  return stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
+}
+
+bool NextEntry(TEnumeration& enumeration, std::string& name) {
+  while (dirent* entry = readdir(enumeration.Directory)) {
+    if (IsMatch(enumeration, *entry)) {
+      name = entry->d_name;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TEnumeration* FindFirstMatch(const std::string& mask, std::string& name) {
+  size_t directoryLength = DirectoryPartLength(mask);
+  auto* enumeration = new TEnumeration;
+  enumeration->DirectoryPath = mask.substr(0, directoryLength);
+  enumeration->Pattern = mask.substr(directoryLength);
+  const char* open = directoryLength == 0 ? "." : enumeration->DirectoryPath.c_str();
+  if (!enumeration->Pattern.empty()) {
+    enumeration->Directory = opendir(open);
+  }
+  if (enumeration->Directory == nullptr || !NextEntry(*enumeration, name)) {
+    EndEnumeration(enumeration);
+    return nullptr;
+  }
+  return enumeration;
+}
+
+bool FindNextMatch(TEnumeration* enumeration, std::string& name) {
+  return NextEntry(*enumeration, name);
+}
+
+void EndEnumeration(TEnumeration* enumeration) {
+  if (enumeration->Directory != nullptr) {
+    closedir(enumeration->Directory);
+  }
+  delete enumeration;
+}
+
+void* AllocateTrackMemory(size_t bytes) {
+  if (bytes == 0) {
+    return nullptr;
+  }
+  // Fresh anonymous pages are zero already, so nothing is written twice.
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    return nullptr;
+  }
+#ifdef MADV_HUGEPAGE
+  if (bytes >= kHugePageThreshold) {
+    madvise(memory, bytes, MADV_HUGEPAGE);
+  }
+#endif
+  return memory;
+}
+
+void FreeTrackMemory(void* memory, size_t bytes) {
+  if (memory != nullptr) {
+    munmap(memory, bytes);
+  }
+}
+
+bool StandardOutputIsTerminal() { return !gStandardOutputClosed && isatty(1) == 1; }
+
+bool WriteStandardOutput(const char* bytes, size_t count) {
+  if (gStandardOutputClosed) {
+    return false;
+  }
+  TFile output;
+  output.Handle = 1;
+  size_t moved = 0;
+  return WriteBytes(output, bytes, count, moved);
+}
+
+void WriteStandardError(const char* bytes, size_t count) {
+  TFile error;
+  error.Handle = 2;
+  size_t moved = 0;
+  WriteBytes(error, bytes, count, moved);
+}
