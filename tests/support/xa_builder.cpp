@@ -7,12 +7,12 @@ namespace {
 // The published IMA ADPCM step sizes, kept apart from the converter's copy so
 // that a typo in either shows up as a mismatch.
 constexpr int kSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
     12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int kIndexMoves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
@@ -51,7 +51,9 @@ int EncodeNibble(TChannel& channel, int sample) {
   return nibble;
 }
 
-void AppendI32(TBytes& bytes, int32_t value) { AppendU32(bytes, static_cast<uint32_t>(value)); }
+void AppendI32(TBytes& bytes, int32_t value) {
+  AppendU32(bytes, static_cast<uint32_t>(value));
+}
 
 }  // namespace
 
@@ -178,7 +180,8 @@ std::vector<int16_t> SynthesizeStereo(int frames, int sampleRate, double leftHz,
   for (int f = 0; f < frames; ++f) {
     double t = static_cast<double>(f) / sampleRate;
     double fade = 0.5 + 0.5 * std::cos(2 * kPi * 0.25 * t);
-    samples.push_back(static_cast<int16_t>(std::lround(12000 * fade * std::sin(2 * kPi * leftHz * t))));
+    samples.push_back(
+        static_cast<int16_t>(std::lround(12000 * fade * std::sin(2 * kPi * leftHz * t))));
     samples.push_back(
         static_cast<int16_t>(std::lround(12000 * fade * std::sin(2 * kPi * rightHz * t))));
   }

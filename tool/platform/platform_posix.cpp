@@ -23,9 +23,13 @@ bool gStandardOutputClosed = false;
 // Larger tracks are worth backing with huge pages.
 constexpr size_t kHugePageThreshold = 4 * 1024 * 1024;
 
-int Descriptor(const TFile& file) { return static_cast<int>(file.Handle); }
+int Descriptor(const TFile& file) {
+  return static_cast<int>(file.Handle);
+}
 
-bool DescriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+bool DescriptorIsOpen(int fd) {
+  return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
 
 }  // namespace
 
@@ -81,8 +85,8 @@ bool OpenFileForReading(TFile& file, const std::string& path) {
 
 bool CreateFileForWriting(TFile& file, const std::string& path) {
   // O_NONBLOCK: a FIFO of that name without a reader fails instead of hanging.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                0666);
+  int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd == -1) {
     return false;
   }
@@ -234,7 +238,9 @@ void FreeTrackMemory(void* memory, size_t bytes) {
   }
 }
 
-bool StandardOutputIsTerminal() { return !gStandardOutputClosed && isatty(1) == 1; }
+bool StandardOutputIsTerminal() {
+  return !gStandardOutputClosed && isatty(1) == 1;
+}
 
 bool WriteStandardOutput(const char* bytes, size_t count) {
   if (gStandardOutputClosed) {

@@ -37,7 +37,9 @@ void Append(std::string_view text) {
 
 }  // namespace
 
-void Print(std::string_view text) { Append(text); }
+void Print(std::string_view text) {
+  Append(text);
+}
 
 void PrintLine(std::string_view text) {
   Append(text);

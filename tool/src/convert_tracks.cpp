@@ -37,7 +37,9 @@ bool ReadTrackBytes(TFile& file, int32_t offset, void* buffer, size_t count) {
   return SeekFromStart(file, offset) && ReadBytes(file, buffer, count, moved) && moved == count;
 }
 
-void PrintReadError() { PrintLine("      read error"); }
+void PrintReadError() {
+  PrintLine("      read error");
+}
 
 bool WriteAll(TFile& file, const void* bytes, size_t count) {
   size_t moved = 0;

@@ -26,7 +26,9 @@ struct AdpcmChannelState {
 void DecodeNibble(AdpcmChannelState& state, unsigned nibble);
 
 // Samples that one whole block yields: the header frame and two per data byte.
-inline int64_t SamplesPerAdpcmBlock(int64_t blockSize) { return 2 * blockSize - 14; }
+inline int64_t SamplesPerAdpcmBlock(int64_t blockSize) {
+  return 2 * blockSize - 14;
+}
 
 // Decodes the whole blocks at the start of data into samples, which the caller
 // has sized to (count div blockSize) x SamplesPerAdpcmBlock(blockSize).

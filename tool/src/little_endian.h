@@ -3,16 +3,22 @@
 
 #include <cstdint>
 
-inline uint16_t GetU16Le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t GetU16Le(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
-inline int16_t GetI16Le(const uint8_t* p) { return static_cast<int16_t>(GetU16Le(p)); }
+inline int16_t GetI16Le(const uint8_t* p) {
+  return static_cast<int16_t>(GetU16Le(p));
+}
 
 inline uint32_t GetU32Le(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline int32_t GetI32Le(const uint8_t* p) { return static_cast<int32_t>(GetU32Le(p)); }
+inline int32_t GetI32Le(const uint8_t* p) {
+  return static_cast<int32_t>(GetU32Le(p));
+}
 
 inline void PutU16Le(uint8_t* p, uint16_t value) {
   p[0] = static_cast<uint8_t>(value);

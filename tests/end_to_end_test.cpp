@@ -1,0 +1,517 @@
+// Runs the built converter in a fresh folder as a user would and compares what
+// it prints and every file it leaves, byte for byte.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter_run.h"
+#include "xa_builder.h"
+
+namespace {
+
+// A file of the folder; a name ending in "/" is a folder.
+struct TFixtureFile {
+  std::string Name;
+  TBytes Bytes;
+};
+
+struct TEndToEndCase {
+  const char* Name;
+  std::vector<TFixtureFile> Files;
+  // "{dir}" stands for the folder with its trailing separator, "{/}" for the
+  // separator, both as the converter under test names them.
+  std::vector<std::string> Arguments;
+  std::string ExpectedOutput;
+  // Files that must exist afterwards besides the fixture, which must not change.
+  std::vector<TFixtureFile> ExpectedFiles;
+  // The enumeration's order is the file system's, so with several matches the
+  // per-file groups of lines are compared as a set.
+  bool AnyOrder = false;
+};
+
+void PrintTo(const TEndToEndCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+TBytes Text(const std::string& text) {
+  return TBytes(text.begin(), text.end());
+}
+
+TBytes Prefix(const TBytes& bytes, size_t count) {
+  return TBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+TBytes Concat(TBytes a, const TBytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<int16_t> SamplesOf(const TBytes& pcm) {
+  std::vector<int16_t> samples(pcm.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
+  }
+  return samples;
+}
+
+TXaFields Pcm(int32_t sampleRate = 22050) {
+  TXaFields fields;
+  fields.SampleRate = sampleRate;
+  fields.Compression = 0;
+  return fields;
+}
+
+TXaFields Adpcm(int32_t blockSize, int32_t sampleRate = 44100) {
+  TXaFields fields;
+  fields.SampleRate = sampleRate;
+  fields.Compression = 1;
+  fields.BlockSize = blockSize;
+  return fields;
+}
+
+// A header whose track slots are given as they stand, followed by `payload`.
+TBytes RawXa(TXaFields fields, const TBytes& payload = {}) {
+  return Concat(XaHeaderBytes(fields), payload);
+}
+
+TXaFields WithTrack(TXaFields fields, int slot, int32_t offset, int32_t size) {
+  fields.TrackOffset[slot] = offset;
+  fields.TrackSize[slot] = size;
+  return fields;
+}
+
+TXaFields WithMagic(TXaFields fields, const char (&magic)[5]) {
+  std::copy(magic, magic + 4, fields.Magic);
+  return fields;
+}
+
+TBytes Ramp(size_t count) {
+  TBytes bytes(count);
+  for (size_t i = 0; i < count; ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+  }
+  return bytes;
+}
+
+const std::string kTracks01 = "    track #0: present\r\n    track #1: present\r\n";
+const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
+const std::string kNoTracks = "    track #0: not present\r\n    track #1: not present\r\n";
+
+std::vector<TEndToEndCase> Cases() {
+  const TBytes pcm0 = PcmBytes(SynthesizeStereo(300, 22050, 440, 660));
+  const TBytes pcm1 = PcmBytes(SynthesizeStereo(120, 22050, 880, 990));
+  const TBytes adpcm36 = EncodeAdpcmBlocks(SynthesizeStereo(3 * 29, 44100, 300, 500), 36);
+  const TBytes adpcm36b = EncodeAdpcmBlocks(SynthesizeStereo(2 * 29, 44100, 3000, 5000), 36);
+  const TBytes tone = BuildXaFile(Pcm(), pcm0);
+  const TBytes toneWav = WavFileBytes(22050, SamplesOf(pcm0));
+  const TBytes notXa = Text("RIFF this is no XA file, but long enough to hold a header");
+
+  return {
+      // The command line.
+      {"NoArgument", {}, {}, "Incorrect number of parameters.\r\n", {}},
+      {"EmptyQuotedArgument", {{"a.XA", tone}}, {""}, "Incorrect number of parameters.\r\n", {}},
+      {"EmptyArgumentEndsTheList",
+       {{"a.XA", tone}},
+       {"", "a.XA"},
+       "Incorrect number of parameters.\r\n",
+       {}},
+      {"OnlyTheFirstArgumentCounts",
+       {{"a.XA", tone}, {"b.XA", tone}},
+       {"a.XA", "b.XA"},
+       "a.XA\r\n" + kTrack0Only,
+       {{"a.XA#0.wav", toneWav}}},
+
+      // Matching.
+      {"MissingFile", {}, {"missing.XA"}, "No matches for \"missing.XA\"\r\n", {}},
+      {"MaskNamesAFolder", {{"sub/", {}}}, {"sub"}, "No matches for \"sub\"\r\n", {}},
+      {"OnlyFoldersMatch", {{"x.XA/", {}}}, {"*.XA"}, "No matches for \"*.XA\"\r\n", {}},
+      {"MissingFolder",
+       {},
+       {"{dir}nowhere{/}*.XA"},
+       "No matches for \"{dir}nowhere{/}*.XA\"\r\n",
+       {}},
+      {"SeveralMatchesInAnyOrder",
+       {{"a.XA", tone}, {"b.XA", notXa}, {"c.xa", notXa}, {"d.XA/", {}}},
+       {"*.XA"},
+       "a.XA\r\n" + kTrack0Only + "b.XA\r\n  not a valid XA file\r\n",
+       {{"a.XA#0.wav", toneWav}},
+       true},
+      {"QuestionMarkMatchesOneByte",
+       {{"a1.XA", tone}, {"a22.XA", tone}},
+       {"a?.XA"},
+       "a1.XA\r\n" + kTrack0Only,
+       {{"a1.XA#0.wav", toneWav}}},
+      {"DirectoryPartIsKept",
+       {{"sub/", {}}, {"sub/m.XA", tone}},
+       {"sub{/}*.XA"},
+       "sub{/}m.XA\r\n" + kTrack0Only,
+       {{"sub/m.XA#0.wav", toneWav}}},
+      {"AbsoluteMask",
+       {{"m.XA", tone}},
+       {"{dir}m.XA"},
+       "{dir}m.XA\r\n" + kTrack0Only,
+       {{"m.XA#0.wav", toneWav}}},
+
+      // The header test.
+      {"ThreeBytesThenAValidFile",
+       {{"a.XA", Text("abc")}, {"b.XA", tone}},
+       {"*.XA"},
+       "a.XA\r\n  not a valid XA file\r\nb.XA\r\n" + kTrack0Only,
+       {{"b.XA#0.wav", toneWav}},
+       true},
+      {"EmptyFile", {{"e.XA", {}}}, {"e.XA"}, "e.XA\r\n  not a valid XA file\r\n", {}},
+      {"ThirtyNineBytes",
+       {{"s.XA", Prefix(XaHeaderBytes(Pcm()), 39)}},
+       {"s.XA"},
+       "s.XA\r\n  not a valid XA file\r\n",
+       {}},
+      {"WrongMagic", {{"w.XA", notXa}}, {"w.XA"}, "w.XA\r\n  not a valid XA file\r\n", {}},
+      {"LowerCaseMagic",
+       {{"l.XA", RawXa(WithMagic(Pcm(), "xa30"))}},
+       {"l.XA"},
+       "l.XA\r\n  not a valid XA file\r\n",
+       {}},
+      {"MagicWithZeroByte",
+       {{"z.XA", RawXa(WithMagic(Pcm(), "XA3\0"))}},
+       {"z.XA"},
+       "z.XA\r\n  not a valid XA file\r\n",
+       {}},
+      {"FortyBytesNoTracks", {{"h.XA", RawXa(Pcm())}}, {"h.XA"}, "h.XA\r\n" + kNoTracks, {}},
+      {"BinaryMagicAnyReservedFields",
+       [] {
+         TXaFields fields = WithMagic(Pcm(), "\x65\x34\x78\x92");
+         fields.Reserved04 = -1;
+         fields.Reserved20 = 0x12345678;
+         return std::vector<TFixtureFile>{{"b.XA", RawXa(fields)}};
+       }(),
+       {"b.XA"},
+       "b.XA\r\n" + kNoTracks,
+       {}},
+      {"UnknownCompressionTwo",
+       [] {
+         TXaFields fields = WithTrack(Pcm(), 0, 40, 4);
+         fields.Compression = 2;
+         return std::vector<TFixtureFile>{{"u.XA", RawXa(fields, {1, 2, 3, 4})}};
+       }(),
+       {"u.XA"},
+       "u.XA\r\n  unknown compression type 2\r\n",
+       {}},
+      {"UnknownCompressionMinusOne",
+       [] {
+         TXaFields fields = WithTrack(Pcm(), 0, 40, 4);
+         fields.Compression = -1;
+         return std::vector<TFixtureFile>{{"u.XA", RawXa(fields, {1, 2, 3, 4})}};
+       }(),
+       {"u.XA"},
+       "u.XA\r\n  unknown compression type -1\r\n",
+       {}},
+
+      // Track slots and PCM sizes.
+      {"OffsetZeroOrSizeZeroIsEmpty",
+       {{"e.XA", RawXa(WithTrack(WithTrack(Pcm(), 0, 0, 8), 1, 40, 0), Ramp(8))}},
+       {"e.XA"},
+       "e.XA\r\n" + kNoTracks,
+       {}},
+      {"PcmSizeOneGivesHeaderOnly",
+       {{"p.XA", RawXa(WithTrack(Pcm(11025), 0, 40, 1), {9})}},
+       {"p.XA"},
+       "p.XA\r\n" + kTrack0Only,
+       {{"p.XA#0.wav", WavFileBytes(11025, {})}}},
+      {"PcmOddSizeDropsTheLastByte",
+       {{"p.XA", RawXa(WithTrack(Pcm(), 0, 40, 9), Ramp(9))}},
+       {"p.XA"},
+       "p.XA\r\n" + kTrack0Only,
+       {{"p.XA#0.wav", WavFileBytes(22050, SamplesOf(Prefix(Ramp(9), 8)))}}},
+      {"PcmTwoTracksReplaceOldFiles",
+       {{"t.XA", BuildXaFile(Pcm(48000), pcm0, pcm1)}, {"t.XA#1.wav", Text("old")}},
+       {"t.XA"},
+       "t.XA\r\n" + kTracks01,
+       {{"t.XA#0.wav", WavFileBytes(48000, SamplesOf(pcm0))},
+        {"t.XA#1.wav", WavFileBytes(48000, SamplesOf(pcm1))}}},
+      {"SampleRateIsCopiedBitForBit",
+       {{"r.XA", RawXa(WithTrack(Pcm(-2), 0, 40, 4), {1, 0, 2, 0})}},
+       {"r.XA"},
+       "r.XA\r\n" + kTrack0Only,
+       {{"r.XA#0.wav", WavFileBytes(0xFFFFFFFEu, {1, 2})}}},
+
+      // IMA ADPCM tracks.
+      {"AdpcmTwoTracks",
+       {{"a.XA", BuildXaFile(Adpcm(36), adpcm36, adpcm36b)}},
+       {"a.XA"},
+       "a.XA\r\n" + kTracks01,
+       {{"a.XA#0.wav", WavFileBytes(44100, ReferenceDecodeAdpcm(adpcm36, 36))},
+        {"a.XA#1.wav", WavFileBytes(44100, ReferenceDecodeAdpcm(adpcm36b, 36))}}},
+      {"AdpcmTrailingPieceYieldsNothing",
+       {{"a.XA", BuildXaFile(Adpcm(36), Concat(adpcm36, {1, 2, 3, 4, 5}))}},
+       {"a.XA"},
+       "a.XA\r\n" + kTrack0Only,
+       {{"a.XA#0.wav", WavFileBytes(44100, ReferenceDecodeAdpcm(adpcm36, 36))}}},
+      {"AdpcmBlockSizeZero",
+       {{"a.XA", BuildXaFile(Adpcm(0), adpcm36)}},
+       {"a.XA"},
+       "a.XA\r\n    track #0: present\r\n      invalid block size 0\r\n    track #1: not "
+       "present\r\n",
+       {}},
+      {"AdpcmBlockSizeOddAndNegative",
+       {{"a.XA", BuildXaFile(Adpcm(9), adpcm36, adpcm36b)},
+        {"b.XA", BuildXaFile(Adpcm(-36), adpcm36)}},
+       {"*.XA"},
+       "a.XA\r\n    track #0: present\r\n      invalid block size 9\r\n"
+       "    track #1: present\r\n      invalid block size 9\r\n"
+       "b.XA\r\n    track #0: present\r\n      invalid block size -36\r\n"
+       "    track #1: not present\r\n",
+       {},
+       true},
+
+      // Tracks that cannot be read get no file, and leave an older one alone.
+      {"TrackPastTheEnd",
+       {{"r.XA", RawXa(WithTrack(Pcm(), 0, 40, 10), Ramp(9))}, {"r.XA#0.wav", Text("keep")}},
+       {"r.XA"},
+       "r.XA\r\n    track #0: present\r\n      read error\r\n    track #1: not present\r\n",
+       {}},
+      {"OffsetPastTheEnd",
+       {{"r.XA", RawXa(WithTrack(WithTrack(Adpcm(8), 0, 1000, 8), 1, 40, 8), Ramp(8))}},
+       {"r.XA"},
+       "r.XA\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n",
+       {{"r.XA#1.wav", WavFileBytes(44100, ReferenceDecodeAdpcm(Ramp(8), 8))}}},
+      {"NegativeOffsetAndSize",
+       {{"r.XA", RawXa(WithTrack(WithTrack(Pcm(), 0, -40, 8), 1, 40, -8), Ramp(8))}},
+       {"r.XA"},
+       "r.XA\r\n    track #0: present\r\n      read error\r\n"
+       "    track #1: present\r\n      read error\r\n",
+       {}},
+      {"ForgedHugeTracksCostNothing",
+       {{"r.XA",
+         RawXa(WithTrack(WithTrack(Adpcm(2048), 0, 40, 0x7FFFFFFF), 1, 0x7FFFFFFF, 0x7FFFFFFF),
+               Ramp(100))}},
+       {"r.XA"},
+       "r.XA\r\n    track #0: present\r\n      read error\r\n"
+       "    track #1: present\r\n      read error\r\n",
+       {}},
+      {"ReadErrorAfterAGoodFileWritesNoStaleHeader",
+       {{"a.XA", tone}, {"b.XA", RawXa(WithTrack(Pcm(8000), 0, 40, 100))}},
+       {"*.XA"},
+       "a.XA\r\n" + kTrack0Only + "b.XA\r\n    track #0: present\r\n      read error\r\n" +
+           "    track #1: not present\r\n",
+       {{"a.XA#0.wav", toneWav}},
+       true},
+
+      // Output that cannot be created.
+      {"OutputNameIsAFolder",
+       {{"o.XA", BuildXaFile(Pcm(), pcm0, pcm1)}, {"o.XA#0.wav/", {}}},
+       {"o.XA"},
+       "o.XA\r\n    track #0: present\r\n      write error\r\n    track #1: present\r\n",
+       {{"o.XA#1.wav", WavFileBytes(22050, SamplesOf(pcm1))}}},
+  };
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The per-file groups of lines: each starts at a line that is not indented.
+std::vector<std::string> FileGroups(const std::string& output) {
+  std::vector<std::string> groups;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (groups.empty() || (!line.empty() && line[0] != ' ')) {
+      groups.emplace_back();
+    }
+    groups.back() += line + "\n";
+  }
+  std::sort(groups.begin(), groups.end());
+  return groups;
+}
+
+TBytes ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const std::string& path, const TBytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every file under the folder, by relative name, with its contents and
+// modification time; folders are listed with a trailing "/".
+struct TEntry {
+  TBytes Bytes;
+  timespec Modified;
+};
+
+void ListTree(const std::string& root, const std::string& relative,
+              std::map<std::string, TEntry>& entries) {
+  DIR* dir = opendir((root + relative).c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    std::string path = root + relative + name;
+    struct stat status;
+    lstat(path.c_str(), &status);
+    if (S_ISDIR(status.st_mode)) {
+      entries[relative + name + "/"] = {{}, status.st_mtim};
+      ListTree(root, relative + name + "/", entries);
+    } else {
+      entries[relative + name] = {ReadWhole(path), status.st_mtim};
+    }
+  }
+  closedir(dir);
+}
+
+class TFolder {
+ public:
+  TFolder() {
+    char pattern[] = "/tmp/xa-e2e-XXXXXX";
+    Path = std::string(mkdtemp(pattern)) + "/";
+  }
+  ~TFolder() {
+    std::string command = "rm -rf '" + Path + "'";
+    (void)!std::system(command.c_str());
+  }
+  std::string Path;
+};
+
+class EndToEnd : public testing::TestWithParam<TEndToEndCase> {};
+
+TEST_P(EndToEnd, OutputAndFilesAreExact) {
+  const TEndToEndCase& c = GetParam();
+
+  TFolder folder;
+  for (const TFixtureFile& file : c.Files) {
+    if (file.Name.back() == '/') {
+      mkdir((folder.Path + file.Name).c_str(), 0755);
+    } else {
+      WriteWhole(folder.Path + file.Name, file.Bytes);
+    }
+  }
+  std::map<std::string, TEntry> before;
+  ListTree(folder.Path, "", before);
+
+  const TConverterUnderTest converter = ConverterUnderTest();
+  const std::string dir = ConverterPath(converter, folder.Path);
+  const std::string separator = converter.UnderWine ? "\\" : "/";
+  auto expand = [&](const std::string& text) {
+    return Replace(Replace(text, "{dir}", dir), "{/}", separator);
+  };
+  std::vector<std::string> argv = converter.Launcher;
+  for (const std::string& argument : c.Arguments) {
+    argv.push_back(expand(argument));
+  }
+  TRunOptions options;
+  options.WorkingDirectory = folder.Path;
+  TRunResult result = RunProgram(argv, options);
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.StandardError, "");
+  const std::string expected = expand(c.ExpectedOutput);
+  if (c.AnyOrder) {
+    EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(expected));
+  } else {
+    EXPECT_EQ(result.StandardOutput, expected);
+  }
+
+  std::map<std::string, TEntry> after;
+  ListTree(folder.Path, "", after);
+  std::map<std::string, TBytes> expectedFiles;
+  for (const auto& [name, entry] : before) {
+    expectedFiles[name] = entry.Bytes;
+  }
+  for (const TFixtureFile& file : c.ExpectedFiles) {
+    expectedFiles[file.Name] = file.Bytes;
+  }
+  std::map<std::string, TBytes> actualFiles;
+  for (const auto& [name, entry] : after) {
+    actualFiles[name] = entry.Bytes;
+  }
+  EXPECT_EQ(actualFiles, expectedFiles);
+  for (const auto& [name, entry] : before) {
+    bool written = std::any_of(c.ExpectedFiles.begin(), c.ExpectedFiles.end(),
+                               [&](const TFixtureFile& file) { return file.Name == name; });
+    if (!written && name.back() != '/' && after.count(name) != 0) {
+      EXPECT_EQ(after[name].Modified.tv_sec, entry.Modified.tv_sec) << name << " was touched";
+      EXPECT_EQ(after[name].Modified.tv_nsec, entry.Modified.tv_nsec) << name << " was touched";
+    }
+  }
+}
+
+// Runs the converter in a fresh folder holding `files`.
+TRunResult RunIn(TFolder& folder, const std::vector<TFixtureFile>& files,
+                 const std::vector<std::string>& arguments, TRunOptions options = {}) {
+  for (const TFixtureFile& file : files) {
+    WriteWhole(folder.Path + file.Name, file.Bytes);
+  }
+  std::vector<std::string> argv = ConverterUnderTest().Launcher;
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  options.WorkingDirectory = folder.Path;
+  return RunProgram(argv, options);
+}
+
+// The two failures that stop a run: standard output that cannot be written.
+TEST(EndToEndStops, FullOrClosedStandardOutput) {
+  for (const char* target : {"/dev/full", "-"}) {
+    TFolder folder;
+    TRunOptions options;
+    options.StandardOutputTo = target;
+    TRunResult result = RunIn(folder, {{"a.XA", BuildXaFile(Pcm(), Ramp(8))}}, {"*.XA"}, options);
+    EXPECT_EQ(result.ExitStatus, 1) << target;
+    EXPECT_EQ(result.StandardError, "Cannot write to standard output.\r\n") << target;
+  }
+}
+
+// Names longer than the file system is handed: the input is refused as not
+// accessible, an output name as a write error.
+TEST(EndToEndLimits, LongNames) {
+  TFolder folder;
+  const std::string dir = folder.Path;
+  // Input names that make the full path exactly 259 and 260 bytes long.
+  const std::string fits = std::string(259 - dir.size() - 3, 'a') + ".XA";
+  const std::string tooLong = std::string(260 - dir.size() - 3, 'b') + ".XA";
+  ASSERT_LT(tooLong.size(), 256u) << "the temporary folder's name is too long for this test";
+  const TBytes tone = BuildXaFile(Pcm(), Ramp(8));
+  TRunResult result = RunIn(folder, {{fits, tone}, {tooLong, tone}}, {dir + "*.XA"});
+  EXPECT_EQ(
+      FileGroups(result.StandardOutput),
+      FileGroups(dir + fits + "\r\n    track #0: present\r\n      write error\r\n" +
+                 "    track #1: not present\r\n" + dir + tooLong + "\r\n  not accessible\r\n"));
+  EXPECT_EQ(result.ExitStatus, 0);
+}
+
+// A FIFO or other special file is reported, never opened in a way that blocks.
+TEST(EndToEndSpecialFiles, FifoIsNotAccessible) {
+  TFolder folder;
+  ASSERT_EQ(mkfifo((folder.Path + "pipe.XA").c_str(), 0644), 0);
+  TRunOptions options;
+  options.TimeoutSeconds = 20;
+  TRunResult result = RunIn(folder, {{"b.XA", BuildXaFile(Pcm(), Ramp(8))}}, {"*.XA"}, options);
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(FileGroups(result.StandardOutput),
+            FileGroups("pipe.XA\r\n  not accessible\r\nb.XA\r\n" + kTrack0Only));
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, EndToEnd, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<TEndToEndCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+}  // namespace

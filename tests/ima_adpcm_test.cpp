@@ -1,0 +1,173 @@
+// The decoder against worked examples of the IMA ADPCM arithmetic and the XA
+// block layout, and against an independent plain decoder on random blocks.
+#include "ima_adpcm.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "xa_builder.h"
+
+namespace {
+
+std::vector<int16_t> Decode(const TBytes& data, int32_t blockSize) {
+  std::vector<int16_t> out((data.size() / blockSize) * SamplesPerAdpcmBlock(blockSize));
+  TSamples samples;
+  samples.Data = out.data();
+  samples.Length = out.size();
+  DecodeAdpcmBlocks(data.data(), data.size(), blockSize, samples);
+  return out;
+}
+
+struct TNibbleCase {
+  int16_t Predictor;
+  uint8_t StepIndex;
+  unsigned Nibble;
+  int16_t ExpectedPredictor;
+  uint8_t ExpectedStepIndex;
+};
+
+const TNibbleCase kNibbleCases[] = {
+    {32000, 88, 7, 32767, 88},     // saturates upwards
+    {-32000, 88, 15, -32768, 88},  // saturates downwards
+    {0, 88, 7, 32767, 88},         // the largest step alone saturates
+    {0, 88, 12, -32768, 88},
+    {0, 4, 7, 19, 12},    // terms rounded one by one: 11+5+2+1, not 20
+    {0, 40, 8, -42, 39},  // sign alone: step div 8, negated
+    {0, 40, 0, 42, 39},
+    {0, 0, 0, 0, 0},  // the index stops at 0 ...
+    {0, 0, 3, 4, 0},
+    {0, 0, 8, 0, 0},
+    {0, 0, 11, -4, 0},
+    {0, 88, 4, 32767, 88},  // ... and at 88
+    {0, 88, 12, -32768, 88},
+    {100, 200, 0, 4195, 87},  // an index past the table is used as 88
+};
+
+TEST(DecodeNibble, WorkedCases) {
+  for (const TNibbleCase& c : kNibbleCases) {
+    AdpcmChannelState state = {c.Predictor, c.StepIndex, 0};
+    DecodeNibble(state, c.Nibble);
+    EXPECT_EQ(state.Predictor, c.ExpectedPredictor)
+        << "from " << c.Predictor << " at index " << int(c.StepIndex) << ", nibble " << c.Nibble;
+    EXPECT_EQ(state.StepIndex, c.ExpectedStepIndex)
+        << "from " << c.Predictor << " at index " << int(c.StepIndex) << ", nibble " << c.Nibble;
+  }
+}
+
+TEST(DecodeNibble, IndexLimitsForEveryCode) {
+  for (unsigned nibble = 0; nibble < 16; ++nibble) {
+    AdpcmChannelState low = {0, 0, 0};
+    DecodeNibble(low, nibble);
+    EXPECT_EQ(low.StepIndex, (nibble & 4) ? kImaIndexTable[nibble] : 0) << nibble;
+    AdpcmChannelState high = {0, 88, 0};
+    DecodeNibble(high, nibble);
+    EXPECT_EQ(high.StepIndex, (nibble & 4) ? 88 : 87) << nibble;
+  }
+}
+
+struct TBlockCase {
+  const char* Name;
+  int32_t BlockSize;
+  TBytes Data;
+  std::vector<int16_t> Expected;
+};
+
+const TBlockCase kBlockCases[] = {
+    {"LeftThenRightCodes",
+     12,
+     {0x64, 0x00, 0x00, 0x00, 0x9C, 0xFF, 0x00, 0x00, 0x21, 0x43, 0x65, 0x87},
+     {100, -100, 101, -92, 104, -75, 108, -41, 115, -46}},
+    {"ZeroCodesAtIndexZeroHold",
+     12,
+     {0x34, 0x12, 0x00, 0x00, 0xCC, 0xED, 0x00, 0x00, 0, 0, 0, 0},
+     {0x1234, -0x1234, 0x1234, -0x1234, 0x1234, -0x1234, 0x1234, -0x1234, 0x1234, -0x1234}},
+    {"ZeroCodesFromIndexForty",
+     16,
+     {0, 0, 40, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+     {0, 0, 42, 42, 80, 80, 114, 114, 145, 145, 173, 173, 199, 199, 222, 222, 243, 243}},
+    {"HeaderOnlyBlocks",
+     8,
+     {0xF4, 0x01, 5, 0, 0xD4, 0xFE, 9, 0, 0xF9, 0xFF, 88, 0, 0x07, 0x00, 0, 0},
+     {500, -300, -7, 7}},
+    {"ReservedBytesIgnored",
+     12,
+     {0x64, 0x00, 0x00, 0xAA, 0x9C, 0xFF, 0x00, 0x55, 0x21, 0x43, 0x65, 0x87},
+     {100, -100, 101, -92, 104, -75, 108, -41, 115, -46}},
+    {"TrailingPieceYieldsNothing",
+     8,
+     {0x01, 0x00, 0, 0, 0x02, 0x00, 0, 0, 0xFF, 0xFF, 0xFF},
+     {1, 2}},
+};
+
+TEST(DecodeAdpcmBlocks, WorkedBlocks) {
+  for (const TBlockCase& c : kBlockCases) {
+    EXPECT_EQ(Decode(c.Data, c.BlockSize), c.Expected) << c.Name;
+  }
+}
+
+// Random blocks of many sizes, header indices beyond the table included,
+// against the plain decoder of the test support.
+TEST(DecodeAdpcmBlocks, MatchesPlainDecoderOnRandomBlocks) {
+  std::mt19937 random(12345);
+  const int32_t kBlockSizes[] = {8, 10, 12, 14, 36, 64, 512, 1024, 2048, 4096};
+  for (int32_t blockSize : kBlockSizes) {
+    for (int blocks : {1, 2, 3, 7}) {
+      TBytes data(static_cast<size_t>(blockSize) * blocks + random() % blockSize);
+      for (uint8_t& byte : data) {
+        byte = static_cast<uint8_t>(random());
+      }
+      for (int b = 0; b < blocks; ++b) {
+        data[b * blockSize + 2] = static_cast<uint8_t>(random() % 100);  // some above 88
+        data[b * blockSize + 6] = static_cast<uint8_t>(random() % 100);
+      }
+      ASSERT_EQ(Decode(data, blockSize), ReferenceDecodeAdpcm(data, blockSize))
+          << "block size " << blockSize << ", " << blocks << " blocks";
+    }
+  }
+}
+
+TEST(DecodeAdpcmBlocks, BlocksDecodeAloneAsInsideTheTrack) {
+  std::mt19937 random(777);
+  const int32_t blockSize = 36;
+  TBytes track(blockSize * 5);
+  for (uint8_t& byte : track) {
+    byte = static_cast<uint8_t>(random());
+  }
+  const std::vector<int16_t> whole = Decode(track, blockSize);
+  const size_t perBlock = SamplesPerAdpcmBlock(blockSize);
+  for (int b = 0; b < 5; ++b) {
+    TBytes block(track.begin() + b * blockSize, track.begin() + (b + 1) * blockSize);
+    std::vector<int16_t> alone = Decode(block, blockSize);
+    EXPECT_TRUE(std::equal(alone.begin(), alone.end(), whole.begin() + b * perBlock)) << b;
+  }
+}
+
+TEST(DecodeAdpcmBlocks, WritesNothingBeyondTheSamples) {
+  TBytes data(12 * 3, 0x77);
+  std::vector<int16_t> out(2 * 10 + 3, 0x5A5A);
+  TSamples samples;
+  samples.Data = out.data();
+  samples.Length = 2 * 10;  // room for two of the three blocks
+  DecodeAdpcmBlocks(data.data(), data.size(), 12, samples);
+  EXPECT_EQ(out[20], 0x5A5A);
+  EXPECT_EQ(out[21], 0x5A5A);
+  EXPECT_EQ(out[22], 0x5A5A);
+}
+
+TEST(DecodeAdpcmBlocks, EncodedSoundComesBackClose) {
+  // The fixture encoder and the decoder must agree, or every end-to-end
+  // expectation built from the encoder would be meaningless.
+  const std::vector<int16_t> sound = SynthesizeStereo(29 * 40, 44100, 440, 660);
+  const TBytes blocks = EncodeAdpcmBlocks(sound, 36);
+  const std::vector<int16_t> decoded = Decode(blocks, 36);
+  ASSERT_EQ(decoded.size(), sound.size());
+  double error = 0;
+  for (size_t i = 0; i < sound.size(); ++i) {
+    error += std::abs(decoded[i] - sound[i]);
+  }
+  EXPECT_LT(error / sound.size(), 100.0);
+}
+
+}  // namespace

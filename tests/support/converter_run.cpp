@@ -1,0 +1,134 @@
+#include "converter_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#ifndef XA_TOOL_PATH
+#define XA_TOOL_PATH "xa2wav"
+#endif
+
+namespace {
+
+double Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// Reads both pipes to their end, so that a chatty program never blocks on a full pipe.
+bool DrainPipes(int out, int err, TRunResult& result, pid_t child, double deadline) {
+  int fds[2] = {out, err};
+  std::string* sinks[2] = {&result.StandardOutput, &result.StandardError};
+  int open = (out >= 0) + (err >= 0);
+  while (open > 0) {
+    pollfd polls[2];
+    int count = 0;
+    int index[2];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] >= 0) {
+        polls[count] = {fds[i], POLLIN, 0};
+        index[count++] = i;
+      }
+    }
+    int remaining = static_cast<int>((deadline - Now()) * 1000);
+    if (remaining <= 0 || poll(polls, count, remaining) <= 0) {
+      kill(child, SIGKILL);
+      return false;
+    }
+    for (int k = 0; k < count; ++k) {
+      if (polls[k].revents == 0) {
+        continue;
+      }
+      char buffer[65536];
+      ssize_t got = read(polls[k].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[index[k]]->append(buffer, static_cast<size_t>(got));
+      } else {
+        close(fds[index[k]]);
+        fds[index[k]] = -1;
+        --open;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
+  TRunResult result;
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    return result;
+  }
+  const double deadline = Now() + options.TimeoutSeconds;
+  pid_t child = fork();
+  if (child == 0) {
+    if (!options.WorkingDirectory.empty() && chdir(options.WorkingDirectory.c_str()) != 0) {
+      _exit(127);
+    }
+    if (options.StandardOutputTo.empty()) {
+      dup2(outPipe[1], 1);
+    } else if (options.StandardOutputTo == "-") {
+      close(1);
+    } else {
+      int fd = open(options.StandardOutputTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      close(fd);
+    }
+    dup2(errPipe[1], 2);
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, 0);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], devNull}) {
+      close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+      args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  result.TimedOut = !DrainPipes(outPipe[0], errPipe[0], result, child, deadline);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) {
+    result.ExitStatus = WEXITSTATUS(status);
+  }
+  return result;
+}
+
+TConverterUnderTest ConverterUnderTest() {
+  TConverterUnderTest converter;
+  const char* windowsExe = std::getenv("XA_TOOL_WINE");
+  if (windowsExe != nullptr && windowsExe[0] != '\0') {
+    converter.Launcher = {"wine", windowsExe};
+    converter.UnderWine = true;
+  } else {
+    converter.Launcher = {XA_TOOL_PATH};
+  }
+  return converter;
+}
+
+std::string ConverterPath(const TConverterUnderTest& converter, const std::string& folder) {
+  if (!converter.UnderWine) {
+    return folder;
+  }
+  std::string path = "Z:" + folder;
+  for (char& c : path) {
+    if (c == '/') {
+      c = '\\';
+    }
+  }
+  return path;
+}

@@ -1,0 +1,38 @@
+# Sourced by the Wine test scripts: a private Wine prefix, time-bounded steps,
+# and the end of our own wineserver only.
+#
+#   wine_setup            creates $WINEPREFIX in a temporary folder, once
+#   wine_run SECONDS ...  runs a Windows program under wine with a time bound
+#   wine_teardown         ends this prefix's wineserver and removes the prefix
+
+export WINEDEBUG=-all
+# No Mono or Gecko installers: the tests need neither, and there is no network.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+
+wine_setup() {
+  if [ -z "${WINEPREFIX:-}" ]; then
+    WINEPREFIX=$(mktemp -d /tmp/sondrel-wine.XXXXXX)
+    export WINEPREFIX
+    WINE_PREFIX_OWNED=1
+  fi
+  timeout 300 wine wineboot --init >/dev/null 2>&1 || {
+    echo "wine_setup: wineboot failed in $WINEPREFIX" >&2
+    return 1
+  }
+  timeout 120 wineserver -w || true
+}
+
+wine_run() {
+  local seconds=$1
+  shift
+  timeout --kill-after=5 "$seconds" wine "$@"
+}
+
+wine_teardown() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  timeout 30 wineserver -w >/dev/null 2>&1 || true
+  if [ "${WINE_PREFIX_OWNED:-0}" = 1 ]; then
+    rm -rf "$WINEPREFIX"
+  fi
+}
