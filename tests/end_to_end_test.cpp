@@ -1,28 +1,17 @@
 // Runs the built converter in a fresh folder as a user would and compares what
 // it prints and every file it leaves, byte for byte.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "converter_run.h"
+#include "test_folder.h"
 #include "xa_builder.h"
 
 namespace {
-
-// A file of the folder; a name ending in "/" is a folder.
-struct TFixtureFile {
-  std::string Name;
-  TBytes Bytes;
-};
 
 struct TEndToEndCase {
   const char* Name;
@@ -321,91 +310,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-// The per-file groups of lines: each starts at a line that is not indented.
-std::vector<std::string> FileGroups(const std::string& output) {
-  std::vector<std::string> groups;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (groups.empty() || (!line.empty() && line[0] != ' ')) {
-      groups.emplace_back();
-    }
-    groups.back() += line + "\n";
-  }
-  std::sort(groups.begin(), groups.end());
-  return groups;
-}
-
-TBytes ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const std::string& path, const TBytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-// Every file under the folder, by relative name, with its contents and
-// modification time; folders are listed with a trailing "/".
-struct TEntry {
-  TBytes Bytes;
-  timespec Modified;
-};
-
-void ListTree(const std::string& root, const std::string& relative,
-              std::map<std::string, TEntry>& entries) {
-  DIR* dir = opendir((root + relative).c_str());
-  if (dir == nullptr) {
-    return;
-  }
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") {
-      continue;
-    }
-    std::string path = root + relative + name;
-    struct stat status;
-    lstat(path.c_str(), &status);
-    if (S_ISDIR(status.st_mode)) {
-      entries[relative + name + "/"] = {{}, status.st_mtim};
-      ListTree(root, relative + name + "/", entries);
-    } else {
-      entries[relative + name] = {ReadWhole(path), status.st_mtim};
-    }
-  }
-  closedir(dir);
-}
-
-class TFolder {
- public:
-  TFolder() {
-    char pattern[] = "/tmp/xa-e2e-XXXXXX";
-    Path = std::string(mkdtemp(pattern)) + "/";
-  }
-  ~TFolder() {
-    std::string command = "rm -rf '" + Path + "'";
-    (void)!std::system(command.c_str());
-  }
-  std::string Path;
-};
-
 class EndToEnd : public testing::TestWithParam<TEndToEndCase> {};
 
 TEST_P(EndToEnd, OutputAndFilesAreExact) {
   const TEndToEndCase& c = GetParam();
 
-  TFolder folder;
-  for (const TFixtureFile& file : c.Files) {
-    if (file.Name.back() == '/') {
-      mkdir((folder.Path + file.Name).c_str(), 0755);
-    } else {
-      WriteWhole(folder.Path + file.Name, file.Bytes);
-    }
-  }
-  std::map<std::string, TEntry> before;
-  ListTree(folder.Path, "", before);
+  TTestFolder folder;
+  folder.Add(c.Files);
+  const TFolderSnapshot before = folder.Snapshot();
 
   const TConverterUnderTest converter = ConverterUnderTest();
   const std::string dir = ConverterPath(converter, folder.Path);
@@ -431,36 +343,13 @@ TEST_P(EndToEnd, OutputAndFilesAreExact) {
     EXPECT_EQ(result.StandardOutput, expected);
   }
 
-  std::map<std::string, TEntry> after;
-  ListTree(folder.Path, "", after);
-  std::map<std::string, TBytes> expectedFiles;
-  for (const auto& [name, entry] : before) {
-    expectedFiles[name] = entry.Bytes;
-  }
-  for (const TFixtureFile& file : c.ExpectedFiles) {
-    expectedFiles[file.Name] = file.Bytes;
-  }
-  std::map<std::string, TBytes> actualFiles;
-  for (const auto& [name, entry] : after) {
-    actualFiles[name] = entry.Bytes;
-  }
-  EXPECT_EQ(actualFiles, expectedFiles);
-  for (const auto& [name, entry] : before) {
-    bool written = std::any_of(c.ExpectedFiles.begin(), c.ExpectedFiles.end(),
-                               [&](const TFixtureFile& file) { return file.Name == name; });
-    if (!written && name.back() != '/' && after.count(name) != 0) {
-      EXPECT_EQ(after[name].Modified.tv_sec, entry.Modified.tv_sec) << name << " was touched";
-      EXPECT_EQ(after[name].Modified.tv_nsec, entry.Modified.tv_nsec) << name << " was touched";
-    }
-  }
+  ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
 // Runs the converter in a fresh folder holding `files`.
-TRunResult RunIn(TFolder& folder, const std::vector<TFixtureFile>& files,
+TRunResult RunIn(const TTestFolder& folder, const std::vector<TFixtureFile>& files,
                  const std::vector<std::string>& arguments, TRunOptions options = {}) {
-  for (const TFixtureFile& file : files) {
-    WriteWhole(folder.Path + file.Name, file.Bytes);
-  }
+  folder.Add(files);
   std::vector<std::string> argv = ConverterUnderTest().Launcher;
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   options.WorkingDirectory = folder.Path;
@@ -470,11 +359,17 @@ TRunResult RunIn(TFolder& folder, const std::vector<TFixtureFile>& files,
 // The two failures that stop a run: standard output that cannot be written.
 TEST(EndToEndStops, FullOrClosedStandardOutput) {
   for (const char* target : {"/dev/full", "-"}) {
-    TFolder folder;
+    TTestFolder folder;
     TRunOptions options;
     options.StandardOutputTo = target;
-    TRunResult result = RunIn(folder, {{"a.XA", BuildXaFile(Pcm(), Ramp(8))}}, {"*.XA"}, options);
+    folder.Add({{"a.XA", BuildXaFile(Pcm(), Ramp(8))}});
+    const TFolderSnapshot before = folder.Snapshot();
+    TRunResult result = RunIn(folder, {}, {"*.XA"}, options);
     EXPECT_EQ(result.ExitStatus, 1) << target;
+    // Redirected output is buffered, so the failure shows when the buffer is
+    // written out at the end, after the track.
+    ExpectOnlyWritten(before, folder.Snapshot(),
+                      {{"a.XA#0.wav", WavFileBytes(22050, SamplesOf(Ramp(8)))}});
     EXPECT_EQ(result.StandardError, "Cannot write to standard output.\r\n") << target;
   }
 }
@@ -482,14 +377,17 @@ TEST(EndToEndStops, FullOrClosedStandardOutput) {
 // Names longer than the file system is handed: the input is refused as not
 // accessible, an output name as a write error.
 TEST(EndToEndLimits, LongNames) {
-  TFolder folder;
+  TTestFolder folder;
   const std::string dir = folder.Path;
   // Input names that make the full path exactly 259 and 260 bytes long.
   const std::string fits = std::string(259 - dir.size() - 3, 'a') + ".XA";
   const std::string tooLong = std::string(260 - dir.size() - 3, 'b') + ".XA";
   ASSERT_LT(tooLong.size(), 256u) << "the temporary folder's name is too long for this test";
   const TBytes tone = BuildXaFile(Pcm(), Ramp(8));
-  TRunResult result = RunIn(folder, {{fits, tone}, {tooLong, tone}}, {dir + "*.XA"});
+  folder.Add({{fits, tone}, {tooLong, tone}});
+  const TFolderSnapshot before = folder.Snapshot();
+  TRunResult result = RunIn(folder, {}, {dir + "*.XA"});
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
   EXPECT_EQ(
       FileGroups(result.StandardOutput),
       FileGroups(dir + fits + "\r\n    track #0: present\r\n      write error\r\n" +
@@ -499,12 +397,16 @@ TEST(EndToEndLimits, LongNames) {
 
 // A FIFO or other special file is reported, never opened in a way that blocks.
 TEST(EndToEndSpecialFiles, FifoIsNotAccessible) {
-  TFolder folder;
+  TTestFolder folder;
   ASSERT_EQ(mkfifo((folder.Path + "pipe.XA").c_str(), 0644), 0);
   TRunOptions options;
   options.TimeoutSeconds = 20;
-  TRunResult result = RunIn(folder, {{"b.XA", BuildXaFile(Pcm(), Ramp(8))}}, {"*.XA"}, options);
+  folder.Add({{"b.XA", BuildXaFile(Pcm(), Ramp(8))}});
+  const TFolderSnapshot before = folder.Snapshot();
+  TRunResult result = RunIn(folder, {}, {"*.XA"}, options);
   ASSERT_FALSE(result.TimedOut);
+  ExpectOnlyWritten(before, folder.Snapshot(),
+                    {{"b.XA#0.wav", WavFileBytes(22050, SamplesOf(Ramp(8)))}});
   EXPECT_EQ(FileGroups(result.StandardOutput),
             FileGroups("pipe.XA\r\n  not accessible\r\nb.XA\r\n" + kTrack0Only));
 }
