@@ -9,6 +9,9 @@ jobs=${JOBS:-2}
 
 step() { printf '\n== %s\n' "$*"; }
 
+step "packages"
+bash tests/install_packages.sh
+
 step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
