@@ -30,6 +30,10 @@ void Append(std::string_view text) {
     gBuffered += take;
     text.remove_prefix(take);
   }
+}
+
+// On a terminal every print shows at once, a line without its end included.
+void ShowIfTerminal() {
   if (gMode == TConsoleMode::Terminal) {
     FlushConsole();
   }
@@ -39,11 +43,13 @@ void Append(std::string_view text) {
 
 void Print(std::string_view text) {
   Append(text);
+  ShowIfTerminal();
 }
 
 void PrintLine(std::string_view text) {
   Append(text);
   Append("\r\n");
+  ShowIfTerminal();
 }
 
 void FlushConsole() {
