@@ -7,19 +7,6 @@
 
 #include "xa_builder.h"
 
-namespace {
-
-bool WriteWhole(const std::string& path, const TBytes& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    return false;
-  }
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_samples <output folder>\n");
@@ -41,7 +28,8 @@ int main(int argc, char** argv) {
   TBytes second = EncodeAdpcmBlocks(SynthesizeStereo(3 * 44100, 44100, 392.0, 523.25), kBlockSize);
   TBytes chordFile = BuildXaFile(chord, first, second);
 
-  if (!WriteWhole(folder + "/Tone.XA", toneFile) || !WriteWhole(folder + "/Chord.XA", chordFile)) {
+  if (!WriteWholeFile(folder + "/Tone.XA", toneFile) ||
+      !WriteWholeFile(folder + "/Chord.XA", chordFile)) {
     std::fprintf(stderr, "make_samples: cannot write into %s\n", folder.c_str());
     return 1;
   }

@@ -1,6 +1,7 @@
 #include "xa_builder.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -65,6 +66,15 @@ void AppendU16(TBytes& bytes, uint16_t value) {
 void AppendU32(TBytes& bytes, uint32_t value) {
   AppendU16(bytes, static_cast<uint16_t>(value));
   AppendU16(bytes, static_cast<uint16_t>(value >> 16));
+}
+
+bool WriteWholeFile(const std::string& path, const TBytes& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return false;
+  }
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
 }
 
 TBytes XaHeaderBytes(const TXaFields& fields) {

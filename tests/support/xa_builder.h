@@ -43,6 +43,9 @@ std::vector<int16_t> ReferenceDecodeAdpcm(const TBytes& blocks, int blockSize);
 // Stereo test sound: frames of two sine tones with a slow fade.
 std::vector<int16_t> SynthesizeStereo(int frames, int sampleRate, double leftHz, double rightHz);
 
+// Writes the bytes as the whole file; false when that fails.
+bool WriteWholeFile(const std::string& path, const TBytes& bytes);
+
 // Appends little-endian numbers.
 void AppendU16(TBytes& bytes, uint16_t value);
 void AppendU32(TBytes& bytes, uint32_t value);
