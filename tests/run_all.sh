@@ -21,3 +21,6 @@ step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+step "short fuzz run (bash fuzz/run_fuzzer.sh <seconds> runs it longer)"
+bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-60}"
