@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,6 +60,13 @@ bool DrainPipes(int out, int err, TRunResult& result, pid_t child, double deadli
   return true;
 }
 
+void LimitOrExit(int resource, long long bytes) {
+  rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  if (setrlimit(resource, &limit) != 0) {
+    _exit(127);
+  }
+}
+
 }  // namespace
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
@@ -78,6 +86,14 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
       dup2(outPipe[1], 1);
     } else if (options.StandardOutputTo == "-") {
       close(1);
+    } else if (options.StandardOutputTo == "|") {
+      int orphan[2];
+      if (pipe(orphan) != 0) {
+        _exit(127);
+      }
+      dup2(orphan[1], 1);
+      close(orphan[0]);
+      close(orphan[1]);
     } else {
       int fd = open(options.StandardOutputTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 1);
@@ -88,6 +104,17 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
     dup2(devNull, 0);
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], devNull}) {
       close(fd);
+    }
+    if (options.FileSizeLimit >= 0) {
+      // An ignored signal stays ignored across exec.
+      signal(SIGXFSZ, SIG_IGN);
+      LimitOrExit(RLIMIT_FSIZE, options.FileSizeLimit);
+    }
+    if (options.AddressSpaceLimit >= 0) {
+      LimitOrExit(RLIMIT_AS, options.AddressSpaceLimit);
+    }
+    for (const std::string& entry : options.Environment) {
+      putenv(const_cast<char*>(entry.c_str()));
     }
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -101,7 +128,9 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
   close(errPipe[1]);
   result.TimedOut = !DrainPipes(outPipe[0], errPipe[0], result, child, deadline);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage = {};
+  wait4(child, &status, 0, &usage);
+  result.MaxResidentKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     result.ExitStatus = WEXITSTATUS(status);
   }

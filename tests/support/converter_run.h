@@ -8,9 +8,17 @@
 struct TRunOptions {
   std::string WorkingDirectory;
   // Empty: standard output is captured. Otherwise the path it is sent to
-  // ("/dev/full" for a full disk), or "-" for a closed standard output.
+  // ("/dev/full" for a full disk), "-" for a closed standard output, or "|"
+  // for a pipe whose reader has gone.
   std::string StandardOutputTo;
   int TimeoutSeconds = 120;
+  // Bytes that any one file of the program may grow to (RLIMIT_FSIZE), or -1
+  // for no limit. SIGXFSZ is ignored, so a write past it fails as on a full disk.
+  long long FileSizeLimit = -1;
+  // Bytes of address space the program may take (RLIMIT_AS), or -1 for no limit.
+  long long AddressSpaceLimit = -1;
+  // "NAME=value" entries added to the program's environment.
+  std::vector<std::string> Environment;
 };
 
 struct TRunResult {
@@ -18,6 +26,7 @@ struct TRunResult {
   bool TimedOut = false;
   std::string StandardOutput;
   std::string StandardError;
+  long MaxResidentKiB = 0;  // the program's peak resident memory
 };
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options);
