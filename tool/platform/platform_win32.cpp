@@ -1,0 +1,207 @@
+// The platform seam on Windows, through the ANSI functions throughout: paths
+// are bytes of the system's ANSI code page and pass through unconverted.
+#include <windows.h>
+
+#include "platform.h"
+#include "windows_command_line.h"
+
+namespace {
+
+// The most one ReadFile or WriteFile call is asked to move; its count is a DWORD.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+
+HANDLE Handle(const TFile& file) {
+  return reinterpret_cast<HANDLE>(file.Handle);
+}
+
+void SetHandle(TFile& file, HANDLE handle) {
+  file.Handle = reinterpret_cast<intptr_t>(handle);
+}
+
+TLeadBytes AnsiLeadBytes() {
+  TLeadBytes lead{};
+  const UINT codePage = GetACP();
+  for (int byte = 0; byte < 256; ++byte) {
+    lead[byte] = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(byte)) != FALSE;
+  }
+  return lead;
+}
+
+bool WriteHandle(HANDLE handle, const void* buffer, size_t count, size_t& moved) {
+  moved = 0;
+  const char* bytes = static_cast<const char*>(buffer);
+  while (moved < count) {
+    DWORD chunk = static_cast<DWORD>(count - moved < kMaxTransfer ? count - moved : kMaxTransfer);
+    DWORD put = 0;
+    if (!WriteFile(handle, bytes + moved, chunk, &put, nullptr) || put == 0) {
+      return false;
+    }
+    moved += put;
+  }
+  return true;
+}
+
+bool UsableHandle(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void PrepareStandardStreams() {
+  // A drive without its medium must fail like a missing folder, not wait on
+  // a dialog that nobody at a console or a pipe would answer.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  // The C runtime's argv follows other rules (backslash escapes), so the raw
+  // line is split here.
+  return SplitCommandLine(GetCommandLineA(), AnsiLeadBytes());
+}
+
+size_t DirectoryPartLength(const std::string& mask) {
+  return WindowsDirectoryPartLength(mask, AnsiLeadBytes());
+}
+
+bool OpenFileForReading(TFile& file, const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  // A device name such as CON or a pipe could block the first read.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return false;
+  }
+  SetHandle(file, handle);
+  return true;
+}
+
+bool CreateFileForWriting(TFile& file, const std::string& path) {
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  SetHandle(file, handle);
+  return true;
+}
+
+int64_t FileLength(TFile& file) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Handle(file), &size)) {
+    return -1;
+  }
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+bool SeekFromStart(TFile& file, int32_t offset) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  return offset >= 0 && SetFilePointerEx(Handle(file), distance, nullptr, FILE_BEGIN);
+}
+
+bool ReadBytes(TFile& file, void* buffer, size_t count, size_t& moved) {
+  moved = 0;
+  char* bytes = static_cast<char*>(buffer);
+  while (moved < count) {
+    DWORD chunk = static_cast<DWORD>(count - moved < kMaxTransfer ? count - moved : kMaxTransfer);
+    DWORD got = 0;
+    if (!ReadFile(Handle(file), bytes + moved, chunk, &got, nullptr)) {
+      return false;
+    }
+    if (got == 0) {
+      break;
+    }
+    moved += got;
+  }
+  return true;
+}
+
+bool WriteBytes(TFile& file, const void* buffer, size_t count, size_t& moved) {
+  return WriteHandle(Handle(file), buffer, count, moved);
+}
+
+bool CloseFile(TFile& file) {
+  HANDLE handle = Handle(file);
+  file.Handle = -1;
+  return CloseHandle(handle) != FALSE;
+}
+
+struct TEnumeration {
+  HANDLE Find = INVALID_HANDLE_VALUE;
+};
+
+namespace {
+
+// Skips directories ("." and ".." among them) from the entry at hand on.
+bool SkipToFile(TEnumeration& enumeration, WIN32_FIND_DATAA& entry, std::string& name) {
+  while ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (!FindNextFileA(enumeration.Find, &entry)) {
+      return false;
+    }
+  }
+  name = entry.cFileName;
+  return true;
+}
+
+}  // namespace
+
+TEnumeration* FindFirstMatch(const std::string& mask, std::string& name) {
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(mask.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) {
+    return nullptr;
+  }
+  auto* enumeration = new TEnumeration;
+  enumeration->Find = find;
+  if (!SkipToFile(*enumeration, entry, name)) {
+    EndEnumeration(enumeration);
+    return nullptr;
+  }
+  return enumeration;
+}
+
+bool FindNextMatch(TEnumeration* enumeration, std::string& name) {
+  WIN32_FIND_DATAA entry;
+  return FindNextFileA(enumeration->Find, &entry) && SkipToFile(*enumeration, entry, name);
+}
+
+void EndEnumeration(TEnumeration* enumeration) {
+  FindClose(enumeration->Find);
+  delete enumeration;
+}
+
+void* AllocateTrackMemory(size_t bytes) {
+  if (bytes == 0) {
+    return nullptr;
+  }
+  // Committed pages come zero-filled, so nothing is written twice.
+  return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void FreeTrackMemory(void* memory, size_t) {
+  if (memory != nullptr) {
+    VirtualFree(memory, 0, MEM_RELEASE);
+  }
+}
+
+bool StandardOutputIsTerminal() {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return UsableHandle(output) && GetFileType(output) == FILE_TYPE_CHAR;
+}
+
+bool WriteStandardOutput(const char* bytes, size_t count) {
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  size_t moved = 0;
+  return UsableHandle(output) && WriteHandle(output, bytes, count, moved);
+}
+
+void WriteStandardError(const char* bytes, size_t count) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  size_t moved = 0;
+  if (UsableHandle(error)) {
+    WriteHandle(error, bytes, count, moved);
+  }
+}
