@@ -25,6 +25,9 @@ struct TEndToEndCase {
   // The enumeration's order is the file system's, so with several matches the
   // per-file groups of lines are compared as a set.
   bool AnyOrder = false;
+  // Why the case does not hold for the Windows build, whose meaning of it
+  // windows_end_to_end_test.cpp checks instead; null when it holds everywhere.
+  const char* NotOnWindows = nullptr;
 };
 
 void PrintTo(const TEndToEndCase& c, std::ostream* os) {
@@ -112,7 +115,9 @@ std::vector<TEndToEndCase> Cases() {
        {{"a.XA", tone}},
        {"", "a.XA"},
        "Incorrect number of parameters.\r\n",
-       {}},
+       {},
+       false,
+       "Windows passes the empty argument as a pair of double quotes, which is no argument"},
       {"OnlyTheFirstArgumentCounts",
        {{"a.XA", tone}, {"b.XA", tone}},
        {"a.XA", "b.XA"},
@@ -133,7 +138,8 @@ std::vector<TEndToEndCase> Cases() {
        {"*.XA"},
        "a.XA\r\n" + kTrack0Only + "b.XA\r\n  not a valid XA file\r\n",
        {{"a.XA#0.wav", toneWav}},
-       true},
+       true,
+       "Windows matches names without regard to letter case, so c.xa matches too"},
       {"QuestionMarkMatchesOneByte",
        {{"a1.XA", tone}, {"a22.XA", tone}},
        {"a?.XA"},
@@ -314,12 +320,15 @@ class EndToEnd : public testing::TestWithParam<TEndToEndCase> {};
 
 TEST_P(EndToEnd, OutputAndFilesAreExact) {
   const TEndToEndCase& c = GetParam();
+  const TConverterUnderTest converter = ConverterUnderTest();
+  if (converter.UnderWine && c.NotOnWindows != nullptr) {
+    GTEST_SKIP() << c.NotOnWindows;
+  }
 
   TTestFolder folder;
   folder.Add(c.Files);
   const TFolderSnapshot before = folder.Snapshot();
 
-  const TConverterUnderTest converter = ConverterUnderTest();
   const std::string dir = ConverterPath(converter, folder.Path);
   const std::string separator = converter.UnderWine ? "\\" : "/";
   auto expand = [&](const std::string& text) {
@@ -378,7 +387,8 @@ TEST(EndToEndStops, FullOrClosedStandardOutput) {
 // accessible, an output name as a write error.
 TEST(EndToEndLimits, LongNames) {
   TTestFolder folder;
-  const std::string dir = folder.Path;
+  // The folder as the converter names it, so that the byte counts are its own.
+  const std::string dir = ConverterPath(ConverterUnderTest(), folder.Path);
   // Input names that make the full path exactly 259 and 260 bytes long.
   const std::string fits = std::string(259 - dir.size() - 3, 'a') + ".XA";
   const std::string tooLong = std::string(260 - dir.size() - 3, 'b') + ".XA";

@@ -188,8 +188,13 @@ void FreeTrackMemory(void* memory, size_t) {
 }
 
 bool StandardOutputIsTerminal() {
+  // A character device is a console only if it has a console mode: NUL, a
+  // serial port or, under Wine, /dev/full are character devices too, and are
+  // written to like files.
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  return UsableHandle(output) && GetFileType(output) == FILE_TYPE_CHAR;
+  DWORD mode = 0;
+  return UsableHandle(output) && GetFileType(output) == FILE_TYPE_CHAR &&
+         GetConsoleMode(output, &mode) != FALSE;
 }
 
 bool WriteStandardOutput(const char* bytes, size_t count) {
