@@ -365,9 +365,11 @@ TRunResult RunIn(const TTestFolder& folder, const std::vector<TFixtureFile>& fil
   return RunProgram(argv, options);
 }
 
-// The two failures that stop a run: standard output that cannot be written.
+// The two failures that stop a run: standard output that cannot be written,
+// because it is full, closed, or a pipe whose reader has gone (which must not
+// kill the converter with SIGPIPE either).
 TEST(EndToEndStops, FullOrClosedStandardOutput) {
-  for (const char* target : {"/dev/full", "-"}) {
+  for (const char* target : {"/dev/full", "-", "|"}) {
     TTestFolder folder;
     TRunOptions options;
     options.StandardOutputTo = target;

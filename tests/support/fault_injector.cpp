@@ -1,0 +1,145 @@
+// Preloaded into the converter by the fault-injection tests, it makes one input
+// file vanish or shrink at a chosen call, so that a race with another process
+// happens the same way on every run.
+//
+// XA_FAULT="<call> <n> <name> <action>":
+//   call    stat (the check before an open), open (just after one) or seek (on
+//           the descriptor that the open gave);
+//   n       the n-th such call for that file strikes, counting from 1;
+//   name    the file, matched against the end of the path the converter uses;
+//   action  unlink, or truncate:<bytes>.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct TFault {
+  std::string Call;
+  int Strikes = 0;  // the count of the call that strikes
+  std::string Name;
+  long long TruncateTo = -1;  // -1: unlink instead
+  int Calls = 0;
+  int Descriptor = -1;
+  std::string Path;
+  bool Done = false;
+};
+
+TFault ParseFault() {
+  TFault fault;
+  const char* text = std::getenv("XA_FAULT");
+  char call[16] = {};
+  char name[256] = {};
+  char action[64] = {};
+  if (text == nullptr ||
+      std::sscanf(text, "%15s %d %255s %63s", call, &fault.Strikes, name, action) != 4) {
+    fault.Done = true;
+    return fault;
+  }
+  fault.Call = call;
+  fault.Name = name;
+  if (std::strncmp(action, "truncate:", 9) == 0) {
+    fault.TruncateTo = std::atoll(action + 9);
+  }
+  return fault;
+}
+
+TFault& Fault() {
+  static TFault fault = ParseFault();
+  return fault;
+}
+
+bool NamesTheFile(const TFault& fault, const char* path) {
+  size_t length = std::strlen(path);
+  size_t name = fault.Name.size();
+  return length >= name && std::strcmp(path + length - name, fault.Name.c_str()) == 0 &&
+         (length == name || path[length - name - 1] == '/');
+}
+
+// Counts one call of the kind on the file and strikes on the chosen one.
+void Count(const char* call, const std::string& path) {
+  TFault& fault = Fault();
+  if (fault.Done || fault.Call != call || ++fault.Calls != fault.Strikes) {
+    return;
+  }
+  fault.Done = true;
+  if (fault.TruncateTo < 0) {
+    unlink(path.c_str());
+  } else {
+    truncate(path.c_str(), fault.TruncateTo);
+  }
+}
+
+template <typename TFunction>
+TFunction* Next(const char* name) {
+  return reinterpret_cast<TFunction*>(dlsym(RTLD_NEXT, name));
+}
+
+int OpenAndCount(const char* real, const char* path, int flags, mode_t mode) {
+  int fd = Next<int(const char*, int, ...)>(real)(path, flags, mode);
+  TFault& fault = Fault();
+  if (fd != -1 && !fault.Done && NamesTheFile(fault, path)) {
+    fault.Descriptor = fd;
+    fault.Path = path;
+    Count("open", fault.Path);
+  }
+  return fd;
+}
+
+void SeekAndCount(int fd) {
+  TFault& fault = Fault();
+  if (!fault.Done && fd == fault.Descriptor) {
+    Count("seek", fault.Path);
+  }
+}
+
+mode_t ModeArgument(int flags, va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int stat(const char* path, struct stat* status) {
+  TFault& fault = Fault();
+  if (!fault.Done && NamesTheFile(fault, path)) {
+    Count("stat", path);
+  }
+  return Next<int(const char*, struct stat*)>("stat")(path, status);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenAndCount("open", path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenAndCount("open64", path, flags, mode);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  SeekAndCount(fd);
+  return Next<off_t(int, off_t, int)>("lseek")(fd, offset, whence);
+}
+
+off64_t lseek64(int fd, off64_t offset, int whence) {
+  SeekAndCount(fd);
+  return Next<off64_t(int, off64_t, int)>("lseek64")(fd, offset, whence);
+}
+}
