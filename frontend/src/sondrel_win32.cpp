@@ -1,0 +1,9 @@
+// The start-up of sondrel: the application object, its title, Form1, the event loop.
+#include "form1_win32.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  Application->Initialize();
+  Application->SetTitle("Sondrel");
+  if (!Application->CreateForm(Form1)) return 1;
+  return Application->Run();
+}
