@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Times the converter as a user runs it, against sox and ffmpeg decoding the
+# same IMA ADPCM data from a standard WAV file, and against cp writing as
+# many bytes. Runs alternate between the tools; medians, ratios and peak
+# resident memory are printed. The converter's samples are checked against
+# sox's first, since a fast wrong answer would prove nothing.
+# Usage: bench/run_bench.sh [runs per tool, default 7]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=${1:-7}
+build=build/bench
+
+missing=()
+command -v sox >/dev/null || missing+=(sox)
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j 2 --target xa_tool make_bench_files same_samples without_huge_pages \
+  >/dev/null
+tool=$build/tool/xa2wav
+without_huge_pages=$build/bench/without_huge_pages
+
+# Inputs and every output in one folder, so that all tools write to the same
+# file system.
+work=$(mktemp -d "${TMPDIR:-/tmp}/xa_bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+echo "making the benchmark files in $work"
+"$build/bench/make_bench_files" "$work"
+out=$work/out.wav
+
+# Runs one case, its command behind the given prefix (a timer, or nothing).
+# The converter names its output after its input.
+run_case() {
+  local name=$1
+  shift
+  case $name in
+    ours8) "$@" "$tool" "$work/adpcm8.xa" >/dev/null ;;
+    sox8) "$@" sox "$work/adpcm8.wav" -e signed -b 16 "$out" ;;
+    ffmpeg8) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm8.wav" -c:a pcm_s16le "$out" ;;
+    ours64) "$@" "$tool" "$work/adpcm64.xa" >/dev/null ;;
+    ours64_4k) "$@" "$without_huge_pages" "$tool" "$work/adpcm64.xa" >/dev/null ;;
+    sox64) "$@" sox "$work/adpcm64.wav" -e signed -b 16 "$out" ;;
+    ffmpeg64) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm64.wav" -c:a pcm_s16le "$out" ;;
+    cp_adpcm64) "$@" cp "$work/copy_adpcm64.wav" "$out" ;;
+    pcm64) "$@" "$tool" "$work/pcm64.xa" >/dev/null ;;
+    pcm64_4k) "$@" "$without_huge_pages" "$tool" "$work/pcm64.xa" >/dev/null ;;
+    cp_pcm64) "$@" cp "$work/copy_pcm64.wav" "$out" ;;
+  esac
+}
+output_of() {
+  case $1 in
+    ours8) echo "$work/adpcm8.xa#0.wav" ;;
+    ours64 | ours64_4k) echo "$work/adpcm64.xa#0.wav" ;;
+    pcm64 | pcm64_4k) echo "$work/pcm64.xa#0.wav" ;;
+    *) echo "$out" ;;
+  esac
+}
+cases=(ours8 sox8 ffmpeg8 ours64 ours64_4k sox64 ffmpeg64 cp_adpcm64 pcm64 pcm64_4k cp_pcm64)
+
+echo "checking that the converter's samples equal sox's"
+for size in 8 64; do
+  run_case "ours$size"
+  run_case "sox$size"
+  if ! "$build/bench/same_samples" "$(output_of "ours$size")" "$out"; then
+    echo "  $size MiB: the converter's samples differ from sox's; no timing is worth having"
+    exit 1
+  fi
+  run_case "ffmpeg$size"
+  if "$build/bench/same_samples" "$(output_of "ours$size")" "$out" 2>/dev/null; then
+    echo "  $size MiB: equal to sox and to ffmpeg"
+  else
+    echo "  $size MiB: equal to sox; ffmpeg rounds differently"
+  fi
+done
+# cp's sources: files exactly as large as the converter's outputs.
+mv "$(output_of ours64)" "$work/copy_adpcm64.wav"
+run_case pcm64
+mv "$(output_of pcm64)" "$work/copy_pcm64.wav"
+rm -f "$(output_of ours8)" "$out"
+
+# One timed run: the output is removed and dirty pages are flushed first, so
+# that no run pays for an earlier one's files. Appends "ms KiB" to the log.
+measure() {
+  local name=$1 start end
+  rm -f "$(output_of "$name")"
+  sync
+  start=$(date +%s%N)
+  run_case "$name" /usr/bin/time -f %M -o "$work/rss"
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000)) $(cat "$work/rss")" >>"$work/log.$name"
+  rm -f "$(output_of "$name")"
+}
+
+groups=(
+  "ours8 sox8 ffmpeg8"
+  "ours64 ours64_4k sox64 ffmpeg64 cp_adpcm64"
+  "pcm64 pcm64_4k cp_pcm64"
+)
+echo "timing: $runs runs of each, alternating"
+for ((run = 0; run < runs; ++run)); do
+  for group in "${groups[@]}"; do
+    read -ra names <<<"$group"
+    # A different tool goes first in each round.
+    for ((i = 0; i < ${#names[@]}; ++i)); do
+      measure "${names[(i + run) % ${#names[@]}]}"
+    done
+  done
+done
+
+# Median of one column of a case's log.
+median() {
+  sort -n <(cut -d' ' -f"$2" "$work/log.$1") | awk '{v[NR] = $1} END {
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+declare -A ms rss
+for name in "${cases[@]}"; do
+  ms[$name]=$(median "$name" 1 | awk '{printf "%.1f", $1 / 1000}')
+  rss[$name]=$(median "$name" 2 | awk '{printf "%.1f", $1 / 1024}')
+done
+ratio() { awk -v a="${ms[$1]}" -v b="${ms[$2]}" 'BEGIN {printf "%.2f", a / b}'; }
+verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "holds" : "MISSED"}'; }
+
+echo
+echo "| ratio of medians | measured | target |"
+echo "|---|---|---|"
+while read -r a b target label; do
+  r=$(ratio "$a" "$b")
+  echo "| $label | $r | <= $target, $(verdict "$r" "$target") |"
+done <<'EOF'
+ours8 ffmpeg8 0.5 8 MiB ADPCM: xa2wav / ffmpeg
+ours8 sox8 0.6 8 MiB ADPCM: xa2wav / sox
+ours64 ffmpeg64 0.8 64 MiB ADPCM: xa2wav / ffmpeg
+ours64 sox64 0.5 64 MiB ADPCM: xa2wav / sox
+pcm64 cp_pcm64 2 64 MiB PCM: xa2wav / cp of the output
+EOF
+echo
+echo "| case | median ms | peak RSS MiB |"
+echo "|---|---|---|"
+while read -r name label; do
+  echo "| $label | ${ms[$name]} | ${rss[$name]} |"
+done <<'EOF'
+ours8 8 MiB ADPCM, xa2wav
+sox8 8 MiB ADPCM, sox
+ffmpeg8 8 MiB ADPCM, ffmpeg
+ours64 64 MiB ADPCM, xa2wav
+ours64_4k 64 MiB ADPCM, xa2wav without huge pages
+sox64 64 MiB ADPCM, sox
+ffmpeg64 64 MiB ADPCM, ffmpeg
+cp_adpcm64 cp of a file as large as the 64 MiB ADPCM output
+pcm64 64 MiB PCM, xa2wav
+pcm64_4k 64 MiB PCM, xa2wav without huge pages
+cp_pcm64 cp of a file as large as the 64 MiB PCM output
+EOF
