@@ -8,10 +8,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #ifndef XA_TOOL_PATH
 #define XA_TOOL_PATH "xa2wav"
+#endif
+#ifndef XA_PEAK_MEMORY_PATH
+#define XA_PEAK_MEMORY_PATH "xa_peak_memory"
 #endif
 
 namespace {
@@ -67,9 +71,33 @@ void LimitOrExit(int resource, long long bytes) {
   }
 }
 
+TRunResult RunMeasured(const std::vector<std::string>& argv, TRunOptions options) {
+  char report[] = "/tmp/xa-peak-XXXXXX";
+  int fd = mkstemp(report);
+  if (fd == -1) {
+    return {};
+  }
+  close(fd);
+  std::vector<std::string> launched = {XA_PEAK_MEMORY_PATH, report};
+  launched.insert(launched.end(), argv.begin(), argv.end());
+  options.MeasurePeakMemory = false;
+  TRunResult result = RunProgram(launched, options);
+  if (FILE* in = std::fopen(report, "r")) {
+    if (std::fscanf(in, "%ld", &result.MaxResidentKiB) != 1) {
+      result.MaxResidentKiB = -1;
+    }
+    std::fclose(in);
+  }
+  unlink(report);
+  return result;
+}
+
 }  // namespace
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
+  if (options.MeasurePeakMemory) {
+    return RunMeasured(argv, options);
+  }
   TRunResult result;
   int outPipe[2];
   int errPipe[2];
@@ -128,9 +156,7 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
   close(errPipe[1]);
   result.TimedOut = !DrainPipes(outPipe[0], errPipe[0], result, child, deadline);
   int status = 0;
-  rusage usage = {};
-  wait4(child, &status, 0, &usage);
-  result.MaxResidentKiB = usage.ru_maxrss;
+  waitpid(child, &status, 0);
   if (WIFEXITED(status)) {
     result.ExitStatus = WEXITSTATUS(status);
   }

@@ -19,6 +19,9 @@ struct TRunOptions {
   long long AddressSpaceLimit = -1;
   // "NAME=value" entries added to the program's environment.
   std::vector<std::string> Environment;
+  // Report the program's peak resident memory (it is then started through
+  // the small launcher xa_peak_memory).
+  bool MeasurePeakMemory = false;
 };
 
 struct TRunResult {
@@ -26,7 +29,7 @@ struct TRunResult {
   bool TimedOut = false;
   std::string StandardOutput;
   std::string StandardError;
-  long MaxResidentKiB = 0;  // the program's peak resident memory
+  long MaxResidentKiB = -1;  // with MeasurePeakMemory: the program's peak resident memory
 };
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options);

@@ -1,0 +1,227 @@
+// The memory a run takes: never in proportion to what a header claims, only
+// to what the file holds, and flat over any number of files. Peaks are
+// compared with a run on a tiny file, so that the program's own footprint
+// (runtime, sanitizers, Wine) cancels out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "converter_run.h"
+#include "test_folder.h"
+#include "xa_builder.h"
+
+namespace {
+
+// Room for what a run may take besides its tracks: the console buffer, the
+// allocator's own pages, the noise between two runs.
+constexpr long kSlackKiB = 4 * 1024;
+
+const TXaFields kPcm{.SampleRate = 22050, .Compression = 0};
+
+TXaFields Adpcm(int32_t blockSize) {
+  return TXaFields{.SampleRate = 22050, .Compression = 1, .BlockSize = blockSize};
+}
+
+TXaFields WithTrack(TXaFields fields, int slot, int32_t offset, int32_t size) {
+  fields.TrackOffset[slot] = offset;
+  fields.TrackSize[slot] = size;
+  return fields;
+}
+
+TBytes Concat(TBytes a, const TBytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TRunResult Convert(const TTestFolder& folder, const std::string& mask, TRunOptions options = {}) {
+  options.WorkingDirectory = folder.Path;
+  std::vector<std::string> argv = ConverterUnderTest().Launcher;
+  argv.push_back(mask);
+  return RunProgram(argv, options);
+}
+
+TRunResult ConvertMeasured(const TTestFolder& folder, const std::string& mask) {
+  TRunOptions options;
+  options.MeasurePeakMemory = true;
+  return Convert(folder, mask, options);
+}
+
+// The peak of a run that converts one tiny track.
+long BaselineKiB() {
+  TTestFolder folder;
+  folder.Add({{"t.XA", BuildXaFile(kPcm, PcmBytes({1, 2, 3, 4}))}});
+  return ConvertMeasured(folder, "t.XA").MaxResidentKiB;
+}
+
+const std::string kTrackReadError = "present\r\n      read error\r\n";
+
+// Headers that claim far more than the file holds; the file's 1 MiB of
+// payload is real, so a converter that read it all would still fit the bound.
+struct TForgedCase {
+  const char* Name;
+  TXaFields Fields;
+  std::string ExpectedOutput;
+};
+
+void PrintTo(const TForgedCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+constexpr int32_t kPayload = 1 << 20;
+constexpr int32_t kMax = 0x7FFFFFFF;
+
+std::vector<TForgedCase> ForgedCases() {
+  const std::string noTrack1 = "    track #1: not present\r\n";
+  return {
+      {"PcmTrackOfTwoGiB", WithTrack(kPcm, 0, 40, kMax),
+       "    track #0: " + kTrackReadError + noTrack1},
+      {"AdpcmTracksOfTwoGiB", WithTrack(WithTrack(Adpcm(2048), 0, 40, kMax), 1, kMax - 16, kMax),
+       "    track #0: " + kTrackReadError + "    track #1: " + kTrackReadError},
+      // The smallest blocks give the fewest samples per byte, the largest the most.
+      {"SmallestAdpcmBlocksOverTwoGiB", WithTrack(Adpcm(8), 0, 40, kMax),
+       "    track #0: " + kTrackReadError + noTrack1},
+      {"LargestAdpcmBlocksOverTwoGiB", WithTrack(Adpcm(kMax - 1), 0, 40, kMax),
+       "    track #0: " + kTrackReadError + noTrack1},
+      // One byte more than the file holds.
+      {"AdpcmTrackJustPastTheEnd", WithTrack(Adpcm(2048), 0, 40, kPayload + 1),
+       "    track #0: " + kTrackReadError + noTrack1},
+      {"NegativeSizeAndOffset", WithTrack(WithTrack(kPcm, 0, 40, INT32_MIN), 1, INT32_MIN, kMax),
+       "    track #0: " + kTrackReadError + "    track #1: " + kTrackReadError},
+  };
+}
+
+class ForgedSizes : public testing::TestWithParam<TForgedCase> {};
+
+TEST_P(ForgedSizes, PeakMemoryFollowsTheFileNotTheHeader) {
+  const TForgedCase& c = GetParam();
+  TTestFolder folder;
+  const TBytes file = Concat(XaHeaderBytes(c.Fields), TBytes(kPayload, 0x5A));
+  folder.Add({{"f.XA", file}});
+  const TFolderSnapshot before = folder.Snapshot();
+
+  const long baseline = BaselineKiB();
+  const TRunResult result = ConvertMeasured(folder, "f.XA");
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.StandardOutput, "f.XA\r\n" + c.ExpectedOutput);
+  EXPECT_LE(result.MaxResidentKiB, baseline + static_cast<long>(file.size() / 1024) + kSlackKiB)
+      << "baseline " << baseline << " KiB";
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, ForgedSizes, testing::ValuesIn(ForgedCases()),
+                         [](const testing::TestParamInfo<TForgedCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// A track that is really in the file but cannot be given memory is a read
+// error, and the next slot is still converted.
+struct TNoMemoryCase {
+  const char* Name;
+  TXaFields Fields;
+};
+
+void PrintTo(const TNoMemoryCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TNoMemoryCase kNoMemoryCases[] = {
+    {"PcmSampleBuffer", kPcm},
+    {"AdpcmByteBuffer", Adpcm(2048)},
+};
+
+class NoMemory : public testing::TestWithParam<TNoMemoryCase> {};
+
+TEST_P(NoMemory, ReadErrorThenTheNextSlot) {
+  constexpr long long kLimit = 32ll << 20;
+  constexpr int32_t kBigTrack = 48 << 20;
+  TRunOptions limited;
+  limited.AddressSpaceLimit = kLimit;
+  {
+    TTestFolder probe;
+    probe.Add({{"t.XA", BuildXaFile(kPcm, PcmBytes({1, 2, 3, 4}))}});
+    if (Convert(probe, "t.XA", limited).ExitStatus != 0) {
+      GTEST_SKIP() << "this build of the converter does not start in " << (kLimit >> 20)
+                   << " MiB of address space (sanitizers and Wine reserve more)";
+    }
+  }
+  const TNoMemoryCase& c = GetParam();
+  // Slot 1 is a small real track right after the header; slot 0 is 48 MiB
+  // of zeros after it, left sparse so that the file costs no disk.
+  // 2041 frames: one ADPCM block of 2048 bytes.
+  const std::vector<int16_t> small = SynthesizeStereo(2041, 22050, 440, 660);
+  const TBytes smallBytes =
+      c.Fields.Compression == 0 ? PcmBytes(small) : EncodeAdpcmBlocks(small, 2048);
+  const std::vector<int16_t> expected =
+      c.Fields.Compression == 0 ? small : ReferenceDecodeAdpcm(smallBytes, 2048);
+  const int32_t smallSize = static_cast<int32_t>(smallBytes.size());
+  TXaFields fields = WithTrack(WithTrack(c.Fields, 0, 40 + smallSize, kBigTrack), 1, 40, smallSize);
+  TTestFolder folder;
+  folder.Add({{"m.XA", Concat(XaHeaderBytes(fields), smallBytes)}});
+  ASSERT_EQ(truncate((folder.Path + "m.XA").c_str(), 40 + smallSize + kBigTrack), 0);
+  const TFolderSnapshot before = folder.Snapshot();
+
+  const TRunResult result = Convert(folder, "m.XA", limited);
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.StandardError, "");
+  EXPECT_EQ(result.StandardOutput,
+            "m.XA\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n");
+  ExpectOnlyWritten(before, folder.Snapshot(), {{"m.XA#1.wav", WavFileBytes(22050, expected)}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, NoMemory, testing::ValuesIn(kNoMemoryCases),
+                         [](const testing::TestParamInfo<TNoMemoryCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+// Thousands of matches in one folder, of every kind: each is handled, and a
+// run over all of them peaks no higher than a run over one; a track buffer
+// kept per file would add 8 KiB each.
+TEST(ManyFiles, AllHandledInFlatMemory) {
+  constexpr int kFiles = 2000;
+  const std::vector<int16_t> pcm = SynthesizeStereo(2048, 22050, 440, 660);
+  const TBytes pcmFile = BuildXaFile(kPcm, PcmBytes(pcm));
+  const TBytes adpcm = EncodeAdpcmBlocks(SynthesizeStereo(4 * 29, 22050, 300, 500), 36);
+  const TBytes adpcmFile = BuildXaFile(Adpcm(36), adpcm);
+  const TBytes notXa(100, 'x');
+
+  TTestFolder folder;
+  std::vector<TFixtureFile> files;
+  std::vector<TFixtureFile> written;
+  std::string expected;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d.XA", i);
+    expected += std::string(name) + "\r\n";
+    if (i % 5 == 4) {
+      files.push_back({name, notXa});
+      expected += "  not a valid XA file\r\n";
+      continue;
+    }
+    const bool isAdpcm = i % 7 == 3;
+    files.push_back({name, isAdpcm ? adpcmFile : pcmFile});
+    written.push_back({std::string(name) + "#0.wav",
+                       WavFileBytes(22050, isAdpcm ? ReferenceDecodeAdpcm(adpcm, 36) : pcm)});
+    expected += "    track #0: present\r\n    track #1: not present\r\n";
+  }
+  folder.Add(files);
+  const TFolderSnapshot before = folder.Snapshot();
+
+  const long baseline = BaselineKiB();
+  const TRunResult result = ConvertMeasured(folder, "*.XA");
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(expected));
+  EXPECT_LE(result.MaxResidentKiB, baseline + kSlackKiB) << "baseline " << baseline << " KiB";
+  ExpectOnlyWritten(before, folder.Snapshot(), written);
+}
+
+}  // namespace
