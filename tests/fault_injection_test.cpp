@@ -284,4 +284,59 @@ INSTANTIATE_TEST_SUITE_P(Converter, ReadOnlyOutput, testing::ValuesIn(ReadOnlyCa
                            return std::string(info.param.Name);
                          });
 
+// Output names that are links already, as an unpacked archive may hold: the
+// link is replaced by the new file, and what it led to, an input among
+// others, stays as it was.
+struct TLinkedOutputCase {
+  const char* Name;
+  const char* Link;    // an output name
+  const char* Target;  // what it leads to
+  bool Symbolic;
+};
+
+void PrintTo(const TLinkedOutputCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TLinkedOutputCase kLinkedOutputCases[] = {
+    {"SymbolicLinkToTheInput", "v.XA#0.wav", "v.XA", true},
+    {"HardLinkToTheInput", "v.XA#0.wav", "v.XA", false},
+    {"SymbolicLinkToAnotherFile", "v.XA#1.wav", "notes.txt", true},
+    // Written through, it would create a file somewhere else.
+    {"DanglingSymbolicLink", "v.XA#0.wav", "sub/elsewhere.wav", true},
+};
+
+class LinkedOutput : public testing::TestWithParam<TLinkedOutputCase> {};
+
+TEST_P(LinkedOutput, ReplacedAndTheTargetKept) {
+  if (ConverterUnderTest().UnderWine) {
+    GTEST_SKIP() << "these links are made by the POSIX file system, outside what Wine maps";
+  }
+  const TLinkedOutputCase& c = GetParam();
+  const std::vector<int16_t> pcm0 = Tone(100, 440);
+  const std::vector<int16_t> pcm1 = Tone(50, 660);
+  TTestFolder folder;
+  folder.Add({{"v.XA", BuildXaFile(kPcm, PcmBytes(pcm0), PcmBytes(pcm1))},
+              {"notes.txt", {'k', 'e', 'e', 'p'}},
+              {"sub/", {}}});
+  const std::string link = folder.Path + c.Link;
+  ASSERT_EQ(c.Symbolic ? symlink(c.Target, link.c_str())
+                       : ::link((folder.Path + c.Target).c_str(), link.c_str()),
+            0);
+  const TFolderSnapshot before = folder.Snapshot();
+
+  const TRunResult result = Convert(folder, "v.XA");
+
+  ExpectCleanExit(result);
+  EXPECT_EQ(result.StandardOutput, "v.XA\r\n    track #0: present\r\n    track #1: present\r\n");
+  ExpectOnlyWritten(
+      before, folder.Snapshot(),
+      {{"v.XA#0.wav", WavFileBytes(22050, pcm0)}, {"v.XA#1.wav", WavFileBytes(22050, pcm1)}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, LinkedOutput, testing::ValuesIn(kLinkedOutputCases),
+                         [](const testing::TestParamInfo<TLinkedOutputCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
 }  // namespace

@@ -87,9 +87,18 @@ bool OpenFileForReading(TFile& file, const std::string& path) {
 }
 
 bool CreateFileForWriting(TFile& file, const std::string& path) {
+  // A symbolic link, or one of several names of a file, is replaced by a new
+  // file instead of written through: what it leads to may be an input.
+  struct stat existing;
+  if (lstat(path.c_str(), &existing) == 0 &&
+      (S_ISLNK(existing.st_mode) || (S_ISREG(existing.st_mode) && existing.st_nlink > 1)) &&
+      unlink(path.c_str()) != 0) {
+    return false;
+  }
   // O_NONBLOCK: a FIFO of that name without a reader fails instead of hanging.
   int fd =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+      open(path.c_str(),
+           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd == -1) {
     return false;
   }
