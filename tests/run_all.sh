@@ -24,3 +24,19 @@ ctest --preset sanitize -j "$jobs"
 
 step "short fuzz run (bash fuzz/run_fuzzer.sh <seconds> runs it longer)"
 bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-60}"
+
+step "Windows builds: 32-bit and 64-bit (MinGW-w64)"
+for preset in win32 win64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
+
+step "Windows programs import only system DLLs"
+windows_programs() { find "$1" -path '*/CMakeFiles' -prune -o -iname '*.exe' -print; }
+mapfile -t programs32 < <(windows_programs build/win32)
+mapfile -t programs64 < <(windows_programs build/win64)
+bash tests/check_windows_imports.sh i686-w64-mingw32-objdump "${programs32[@]}"
+bash tests/check_windows_imports.sh x86_64-w64-mingw32-objdump "${programs64[@]}"
+
+step "converter end-to-end suites under Wine (64-bit TOOL.EXE; the 32-bit one is built only)"
+timeout --kill-after=30 1800 bash tests/wine/run_converter_suites.sh build/win64 build/native

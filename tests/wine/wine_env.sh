@@ -2,6 +2,7 @@
 # and the end of our own wineserver only.
 #
 #   wine_setup            creates $WINEPREFIX in a temporary folder, once
+#   wine_keep_server      keeps this prefix's wineserver up until wine_teardown
 #   wine_run SECONDS ...  runs a Windows program under wine with a time bound
 #   wine_teardown         ends this prefix's wineserver and removes the prefix
 
@@ -20,6 +21,15 @@ wine_setup() {
     return 1
   }
   timeout 120 wineserver -w || true
+}
+
+# Started from here, with their output going nowhere: a wineserver, or the
+# session's services that the first program starts, would otherwise inherit a
+# test's pipes and hold them open after the program under test has ended, so
+# that a capture waits for them instead. One trivial program starts them.
+wine_keep_server() {
+  timeout 60 wineserver -p </dev/null >/dev/null 2>&1 &&
+    timeout --kill-after=5 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 wine_run() {
