@@ -111,8 +111,12 @@ TEST(DecodeAdpcmBlocks, WorkedBlocks) {
 // against the plain decoder of the test support.
 TEST(DecodeAdpcmBlocks, MatchesPlainDecoderOnRandomBlocks) {
   std::mt19937 random(12345);
-  const int32_t kBlockSizes[] = {8, 10, 12, 14, 36, 64, 512, 1024, 2048, 4096};
+  // Blocks far larger than any the game uses, too: 65538 bytes give more
+  // samples than a 16-bit position can count.
+  const int32_t kBlockSizes[] = {8, 10, 12, 14, 36, 64, 512, 1024, 2048, 4096, 65538};
   for (int32_t blockSize : kBlockSizes) {
+    // The decoder takes blocks two at a time: a lone block, pairs, and pairs
+    // with one left over.
     for (int blocks : {1, 2, 3, 7}) {
       TBytes data(static_cast<size_t>(blockSize) * blocks + random() % blockSize);
       for (uint8_t& byte : data) {
@@ -154,6 +158,27 @@ TEST(DecodeAdpcmBlocks, WritesNothingBeyondTheSamples) {
   EXPECT_EQ(out[20], 0x5A5A);
   EXPECT_EQ(out[21], 0x5A5A);
   EXPECT_EQ(out[22], 0x5A5A);
+}
+
+TEST(DecodeAdpcmBlocks, RoomForAnOddNumberOfBlocks) {
+  // Room for three of four blocks: two decoded as a pair, the third alone,
+  // and nothing of the fourth.
+  std::mt19937 random(4242);
+  const int32_t blockSize = 36;
+  TBytes data(blockSize * 4);
+  for (uint8_t& byte : data) {
+    byte = static_cast<uint8_t>(random());
+  }
+  const std::vector<int16_t> expected = ReferenceDecodeAdpcm(data, blockSize);
+  const size_t room = 3 * SamplesPerAdpcmBlock(blockSize);
+  std::vector<int16_t> out(room + 2, 0x5A5A);
+  TSamples samples;
+  samples.Data = out.data();
+  samples.Length = room;
+  DecodeAdpcmBlocks(data.data(), data.size(), blockSize, samples);
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + room, expected.begin()));
+  EXPECT_EQ(out[room], 0x5A5A);
+  EXPECT_EQ(out[room + 1], 0x5A5A);
 }
 
 TEST(DecodeAdpcmBlocks, EncodedSoundComesBackClose) {
