@@ -40,3 +40,6 @@ bash tests/check_windows_imports.sh x86_64-w64-mingw32-objdump "${programs64[@]}
 
 step "converter end-to-end suites under Wine (64-bit TOOL.EXE; the 32-bit one is built only)"
 timeout --kill-after=30 1800 bash tests/wine/run_converter_suites.sh build/win64 build/native
+
+step "the window (sondrel) under Wine and Xvfb: resources of both builds, then its real window"
+timeout --kill-after=30 900 bash tests/frontend_wine/run.sh build/win64/sondrel-window.png

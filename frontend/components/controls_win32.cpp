@@ -1,5 +1,6 @@
 #include "controls_win32.h"
 
+#include <algorithm>
 #include <vector>
 
 bool TComponent::BindEvent(std::string_view, TNotifyEvent) { return false; }
@@ -67,9 +68,13 @@ void TLabel::Notify(WORD code) {
   if (code == STN_CLICKED && OnClick) OnClick(this);
 }
 
-DWORD TLabel::Style() const { return SS_LEFT | SS_NOTIFY; }
+// One line, as the label was sized: no word wrap.
+DWORD TLabel::Style() const { return SS_LEFTNOWORDWRAP | SS_NOTIFY; }
 
-// An auto-sized label takes the size of its text in its font, keeping its left and top.
+// An auto-sized label grows to the size of its text in its font, keeping its
+// left and top. It never shrinks below the size that the description gives:
+// where the system substitutes a font, its text may draw a little wider than
+// it measures, and the address must never be cut off.
 void TLabel::HandleCreated() {
   if (!Settings.AutoSize) return;
   HDC dc = GetDC(Handle);
@@ -78,8 +83,9 @@ void TLabel::HandleCreated() {
   DrawTextA(dc, Settings.Caption.c_str(), -1, &extent, DT_CALCRECT | DT_SINGLELINE | DT_LEFT);
   SelectObject(dc, old);
   ReleaseDC(Handle, dc);
-  SetWindowPos(Handle, nullptr, 0, 0, extent.right - extent.left, extent.bottom - extent.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int width = std::max<int>(extent.right - extent.left, Settings.Width);
+  int height = std::max<int>(extent.bottom - extent.top, Settings.Height);
+  SetWindowPos(Handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool TButton::BindEvent(std::string_view event, TNotifyEvent handler) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The window's suite under Wine and Xvfb: the resources of both Windows builds
+# read back, then the 64-bit sondrel.exe driven through its real window by
+# sondrel_ui_driver.exe in Wine's virtual desktop, converting through the real
+# 64-bit TOOL.EXE. Needs the win64 build (and checks the win32 one when it is
+# there) and the native converter, for the expected WAV files.
+#
+#   bash tests/frontend_wine/run.sh [SCREENSHOT.png]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+top=$PWD
+
+win64=$top/build/win64
+win32=$top/build/win32
+native_tool=$top/build/native/tool/xa2wav
+screenshot=${1:-$win64/sondrel-window.png}
+for file in "$win64/frontend/sondrel.exe" "$win64/tool/TOOL.EXE" \
+  "$win64/tests/frontend_wine/sondrel_ui_driver.exe" "$native_tool"; do
+  [ -f "$file" ] || { echo "missing $file: build the native and win64 presets first" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/sondrel-frontend.XXXXXX)
+xvfb_pid=
+source tests/wine/wine_env.sh
+cleanup() {
+  wine_teardown
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own; Xvfb picks a free number and tells it.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 30 display_number <&"$display_fd" || { echo "Xvfb did not start" >&2; exit 1; }
+exec {display_fd}>&-
+export DISPLAY=:$display_number
+
+wine_setup
+# Every program of the prefix runs in one virtual desktop, which draws title bars.
+timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d sondrel /f >/dev/null 2>&1
+timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v sondrel /d 800x600 /f \
+  >/dev/null 2>&1
+timeout 120 wineserver -w || true
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+status=0
+exes=("$(windows_path "$win64/frontend/sondrel.exe")")
+[ -f "$win32/frontend/sondrel.exe" ] && exes+=("$(windows_path "$win32/frontend/sondrel.exe")")
+echo "-- resources of ${#exes[@]} build(s)"
+wine_run 120 "$win64/tests/frontend_wine/sondrel_ui_driver.exe" resources "${exes[@]}" ||
+  status=1
+
+# The fixtures, and what the converter makes of them natively.
+mkdir -p "$work/ui/convert/My Music" "$work/expected/My Music"
+cp samples/Chord.XA "$work/ui/convert/"
+cp samples/Tone.XA "$work/ui/convert/My Music/"
+cp samples/Chord.XA "$work/expected/"
+cp samples/Tone.XA "$work/expected/My Music/"
+(cd "$work/expected" && "$native_tool" Chord.XA >/dev/null && "$native_tool" "My Music/Tone.XA" >/dev/null)
+
+echo "-- the window"
+shot=$work/sondrel-window.png
+wine_run 600 "$win64/tests/frontend_wine/sondrel_ui_driver.exe" ui \
+  "$(windows_path "$win64/frontend/sondrel.exe")" "$(windows_path "$win64/tool/TOOL.EXE")" \
+  "$(windows_path "$work/ui")" "$(windows_path "$shot")" || status=1
+
+echo "-- the WAV files against the native converter's"
+for wav in "Chord.XA#0.wav" "Chord.XA#1.wav" "My Music/Tone.XA#0.wav"; do
+  if cmp -s "$work/expected/$wav" "$work/ui/convert/$wav"; then
+    echo "ok - $wav"
+  else
+    echo "not ok - $wav differs from the native converter's"
+    status=1
+  fi
+done
+
+if [ -f "$shot" ]; then
+  mkdir -p "$(dirname "$screenshot")"
+  cp "$shot" "$screenshot"
+  echo "screenshot: $screenshot"
+fi
+exit $status
