@@ -87,15 +87,16 @@ mv "$(output_of pcm64)" "$work/copy_pcm64.wav"
 rm -f "$(output_of ours8)" "$out"
 
 # One timed run: the output is removed and dirty pages are flushed first, so
-# that no run pays for an earlier one's files. Appends "ms KiB" to the log.
+# that no run pays for an earlier one's files. Appends the wall time in µs,
+# the peak resident memory in KiB and the CPU seconds to the case's log.
 measure() {
   local name=$1 start end
   rm -f "$(output_of "$name")"
   sync
   start=$(date +%s%N)
-  run_case "$name" /usr/bin/time -f %M -o "$work/rss"
+  run_case "$name" /usr/bin/time -f "%M %U %S" -o "$work/usage"
   end=$(date +%s%N)
-  echo "$(((end - start) / 1000)) $(cat "$work/rss")" >>"$work/log.$name"
+  echo "$(((end - start) / 1000)) $(cat "$work/usage")" >>"$work/log.$name"
   rm -f "$(output_of "$name")"
 }
 
@@ -105,6 +106,9 @@ groups=(
   "pcm64 pcm64_4k cp_pcm64"
 )
 echo "timing: $runs runs of each, alternating"
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
+  "Linux $(uname -r), transparent huge pages $(cat /sys/kernel/mm/transparent_hugepage/enabled)"
+echo "load average before timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((run = 0; run < runs; ++run)); do
   for group in "${groups[@]}"; do
     read -ra names <<<"$group"
@@ -115,19 +119,21 @@ for ((run = 0; run < runs; ++run)); do
   done
 done
 
-# Median of one column of a case's log.
+# The median of the numbers on standard input, one a line.
 median() {
-  sort -n <(cut -d' ' -f"$2" "$work/log.$1") | awk '{v[NR] = $1} END {
-    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  sort -n | awk '{v[NR] = $1} END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-declare -A ms rss
+declare -A ms rss cpu
 for name in "${cases[@]}"; do
-  ms[$name]=$(median "$name" 1 | awk '{printf "%.1f", $1 / 1000}')
-  rss[$name]=$(median "$name" 2 | awk '{printf "%.1f", $1 / 1024}')
+  log=$work/log.$name
+  ms[$name]=$(awk '{print $1 / 1000}' "$log" | median | awk '{printf "%.1f", $1}')
+  rss[$name]=$(awk '{print $2 / 1024}' "$log" | median | awk '{printf "%.1f", $1}')
+  cpu[$name]=$(awk '{print 1000 * ($3 + $4)}' "$log" | median | awk '{printf "%.0f", $1}')
 done
 ratio() { awk -v a="${ms[$1]}" -v b="${ms[$2]}" 'BEGIN {printf "%.2f", a / b}'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "holds" : "MISSED"}'; }
 
+echo "load average after timing: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| ratio of medians | measured | target |"
 echo "|---|---|---|"
@@ -142,10 +148,10 @@ ours64 sox64 0.5 64 MiB ADPCM: xa2wav / sox
 pcm64 cp_pcm64 2 64 MiB PCM: xa2wav / cp of the output
 EOF
 echo
-echo "| case | median ms | peak RSS MiB |"
-echo "|---|---|---|"
+echo "| case | median ms | median CPU ms (user + sys) | peak RSS MiB |"
+echo "|---|---|---|---|"
 while read -r name label; do
-  echo "| $label | ${ms[$name]} | ${rss[$name]} |"
+  echo "| $label | ${ms[$name]} | ${cpu[$name]} | ${rss[$name]} |"
 done <<'EOF'
 ours8 8 MiB ADPCM, xa2wav
 sox8 8 MiB ADPCM, sox

@@ -55,6 +55,9 @@ void EndEnumeration(TEnumeration* enumeration);
 // Memory for whole tracks: zero-filled, null when it cannot be had.
 void* AllocateTrackMemory(size_t bytes);
 void FreeTrackMemory(void* memory, size_t bytes);
+// Gives back the pages that lie wholly inside part of a track buffer, once
+// that part is used for the last time; the buffer is still freed as a whole.
+void ReleaseTrackMemoryPages(void* part, size_t bytes);
 
 // Console streams.
 bool StandardOutputIsTerminal();

@@ -278,6 +278,15 @@ void FreeTrackMemory(void* memory, size_t bytes) {
   }
 }
 
+void ReleaseTrackMemoryPages(void* part, size_t bytes) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(part) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(part) + bytes) / page * page;
+  if (end > begin) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  }
+}
+
 bool StandardOutputIsTerminal() {
   return !gStandardOutputClosed && isatty(1) == 1;
 }

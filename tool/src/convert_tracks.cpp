@@ -46,7 +46,8 @@ bool WriteAll(TFile& file, const void* bytes, size_t count) {
   return WriteBytes(file, bytes, count, moved) && moved == count;
 }
 
-void WriteWavFile(const std::string& outputName, const TSamples& samples) {
+// Frees the samples once they are written.
+void WriteWavFile(const std::string& outputName, TSamples& samples) {
   TFile output;
   if (outputName.size() > kMaxPathBytes || !CreateFileForWriting(output, outputName)) {
     PrintLine("      write error");
@@ -55,7 +56,7 @@ void WriteWavFile(const std::string& outputName, const TSamples& samples) {
   uint8_t header[kWavHeaderSize];
   SerializeWavHeader(gWavHeader, header);
   bool written = WriteAll(output, header, sizeof header);
-  written = WriteAll(output, samples.Data, samples.Length * sizeof(int16_t)) && written;
+  written = WriteAndFreeSamples(output, samples) && written;
   if (!written) {
     PrintLine("      write error");
   }

@@ -2,6 +2,16 @@
 
 #include "../platform/platform.h"
 
+namespace {
+
+// Where freed memory goes back to a hypervisor, untouched pages are dear,
+// and the file cache that the write fills would take such pages. Giving back
+// each piece as soon as it is written lets the cache take the pages that the
+// samples have just left instead. The pieces are whole huge pages.
+constexpr size_t kWritePiece = 8 * 1024 * 1024;
+
+}  // namespace
+
 bool SetSamplesLength(TSamples& samples, size_t length) {
   FreeSamples(samples);
   if (length == 0) {
@@ -25,4 +35,18 @@ void FreeSamples(TSamples& samples) {
   }
   samples.Data = nullptr;
   samples.Length = 0;
+}
+
+bool WriteAndFreeSamples(TFile& file, TSamples& samples) {
+  char* bytes = reinterpret_cast<char*>(samples.Data);
+  const size_t total = samples.Length * sizeof(int16_t);
+  bool written = true;
+  for (size_t at = 0; at < total && written; at += kWritePiece) {
+    const size_t piece = total - at < kWritePiece ? total - at : kWritePiece;
+    size_t moved = 0;
+    written = WriteBytes(file, bytes + at, piece, moved) && moved == piece;
+    ReleaseTrackMemoryPages(bytes + at, piece);
+  }
+  FreeSamples(samples);
+  return written;
 }

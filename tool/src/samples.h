@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct TFile;
+
 struct TSamples {
   int16_t* Data = nullptr;
   size_t Length = 0;
@@ -13,3 +15,7 @@ struct TSamples {
 // cannot be had, and the array is then empty.
 bool SetSamplesLength(TSamples& samples, size_t length);
 void FreeSamples(TSamples& samples);
+
+// Writes all the samples to the file, then frees them; false when a write
+// failed or came short. They are freed either way.
+bool WriteAndFreeSamples(TFile& file, TSamples& samples);
