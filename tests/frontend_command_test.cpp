@@ -16,7 +16,8 @@ const TCommandCase kCases[] = {
     {"Music.XA", "TOOL.EXE \"Music.XA\""},                            // taken unchanged
     {"C:\\Audio\\*.XA", "TOOL.EXE \"C:\\Audio\\*.XA\""},              // a mask stays a mask
     {"  lead and trail  ", "TOOL.EXE \"  lead and trail  \""},        // blanks are kept
-    {"C:\\M\xfasica\\Can\xe7\xe3o.XA", "TOOL.EXE \"C:\\M\xfasica\\Can\xe7\xe3o.XA\""},  // ANSI bytes
+    {"C:\\M\xfasica\\Can\xe7\xe3o.XA",
+     "TOOL.EXE \"C:\\M\xfasica\\Can\xe7\xe3o.XA\""},  // ANSI bytes
 };
 
 TEST(ConverterCommandLine, Table) {

@@ -27,16 +27,16 @@ const TReadCase kReadCases[] = {
     {"  [ Form1 : TForm1 ]  \n  Left = -5  \n", true, 0},             // blanks around
     {"", false, 0},                                                   // no section at all
     {"# only a comment\n", false, 0},
-    {"Left = 1\n[Form1: TForm1]\n", false, 1},         // a property before any section
-    {"[Form1: TForm1\n", false, 1},                    // no closing bracket
-    {"[Form1 TForm1]\n", false, 1},                    // no colon
-    {"[Form 1: TForm1]\n", false, 1},                  // a blank inside the name
-    {"[Form1: ]\n", false, 1},                         // no kind
-    {"[Form1: TForm1]\nCaption \"x\"\n", false, 2},    // no '='
-    {"[Form1: TForm1]\nCaption =\n", false, 2},        // no value
-    {"[Form1: TForm1]\nCaption = \"x\n", false, 2},    // unterminated text
-    {"[Form1: TForm1]\nCaption = \"a\"b\"\n", false, 2},  // a quote inside a text
-    {"[Form1: TForm1]\nLeft = 12x\n", false, 2},       // not a number
+    {"Left = 1\n[Form1: TForm1]\n", false, 1},                     // a property before any section
+    {"[Form1: TForm1\n", false, 1},                                // no closing bracket
+    {"[Form1 TForm1]\n", false, 1},                                // no colon
+    {"[Form 1: TForm1]\n", false, 1},                              // a blank inside the name
+    {"[Form1: ]\n", false, 1},                                     // no kind
+    {"[Form1: TForm1]\nCaption \"x\"\n", false, 2},                // no '='
+    {"[Form1: TForm1]\nCaption =\n", false, 2},                    // no value
+    {"[Form1: TForm1]\nCaption = \"x\n", false, 2},                // unterminated text
+    {"[Form1: TForm1]\nCaption = \"a\"b\"\n", false, 2},           // a quote inside a text
+    {"[Form1: TForm1]\nLeft = 12x\n", false, 2},                   // not a number
     {"[Form1: TForm1]\nLeft = 99999999999999999999\n", false, 2},  // too big to read
     {"[Form1: TForm1]\nFont.Style = [fsBold,]\n", false, 2},       // a dangling comma
     {"[Form1: TForm1]\nFont.Style = [fsBold\n", false, 2},         // an open set
@@ -60,10 +60,11 @@ TEST(ReadFormDescription, Table) {
 TEST(ReadFormDescription, ValuesOfEveryKind) {
   TFormDescription description;
   TFormError error;
-  ASSERT_TRUE(ReadFormDescription("[F: TForm1]\nA = -11\nB = \"MS Sans Serif\"\nC = clNavy\n"
-                                  "D = [fsBold, fsUnderline]\nE = []\nF = \"\"\n"
-                                  "[Label1: TLabel]\n",
-                                  description, error))
+  ASSERT_TRUE(
+      ReadFormDescription("[F: TForm1]\nA = -11\nB = \"MS Sans Serif\"\nC = clNavy\n"
+                          "D = [fsBold, fsUnderline]\nE = []\nF = \"\"\n"
+                          "[Label1: TLabel]\n",
+                          description, error))
       << error.Message;
   ASSERT_EQ(description.Sections.size(), 2u);
   const auto& p = description.Sections[0].Properties;
@@ -167,7 +168,8 @@ std::string ReadFile(const char* path) {
 
 const TComponentSettings& Find(const TFormSettings& settings, const char* name) {
   for (const TComponentSettings& s : settings) {
-    if (s.Name == name) return s;
+    if (s.Name == name)
+      return s;
   }
   throw std::runtime_error(std::string("no component ") + name);
 }
@@ -213,8 +215,8 @@ TEST_F(Form1Description, TheForm) {
   EXPECT_EQ(form.BorderStyle, TBorderStyle::Single);
   EXPECT_EQ(form.Color, (TColor{15, 0}));  // COLOR_BTNFACE
   EXPECT_EQ(form.Font, (TFontSettings{"MS Sans Serif", -11, {8, 0}, 1, 0}));
-  EXPECT_EQ(form.Events, (std::vector<std::pair<std::string, std::string>>{
-                             {"OnActivate", "FormActivate"}}));
+  EXPECT_EQ(form.Events,
+            (std::vector<std::pair<std::string, std::string>>{{"OnActivate", "FormActivate"}}));
 }
 
 TEST_F(Form1Description, ComponentsInOrder) {
@@ -235,7 +237,8 @@ TEST_F(Form1Description, ComponentsInOrder) {
     EXPECT_EQ(std::string_view(p.Kind) == "TEdit" ? s.Text : s.Caption, p.Caption);
     EXPECT_EQ(s.TabOrder, p.TabOrder);
     if (p.OnClick) {
-      EXPECT_EQ(s.Events, (std::vector<std::pair<std::string, std::string>>{{"OnClick", p.OnClick}}));
+      EXPECT_EQ(s.Events,
+                (std::vector<std::pair<std::string, std::string>>{{"OnClick", p.OnClick}}));
     } else {
       EXPECT_TRUE(s.Events.empty());
     }
@@ -251,8 +254,10 @@ TEST_F(Form1Description, Settings) {
   EXPECT_TRUE(label2.AutoSize);
   EXPECT_FALSE(label2.ParentFont);
   EXPECT_EQ(label2.Cursor, TCursor::HandPoint);
-  EXPECT_EQ(label2.Font, (TFontSettings{"MS Sans Serif", -11, {-1, 0x800000}, 1,
-                                        static_cast<unsigned>(TFontStyle::Underline)}));
+  EXPECT_EQ(
+      label2.Font,
+      (TFontSettings{
+          "MS Sans Serif", -11, {-1, 0x800000}, 1, static_cast<unsigned>(TFontStyle::Underline)}));
 
   const TComponentSettings& edit1 = Find(settings, "Edit1");
   EXPECT_TRUE(edit1.ReadOnly);
@@ -273,8 +278,8 @@ TEST_F(Form1Description, UnknownHandlerOfTheRealFormFails) {
   constexpr std::string_view kFewer[] = {"Button2Click", "Button1Click", "FormActivate"};
   TFormError error;
   TFormSettings refused;
-  EXPECT_FALSE(BuildFormSettings(ReadFile(SONDREL_FORM1_DESCRIPTION), "TForm1", kFewer, refused,
-                                 error));
+  EXPECT_FALSE(
+      BuildFormSettings(ReadFile(SONDREL_FORM1_DESCRIPTION), "TForm1", kFewer, refused, error));
   EXPECT_NE(error.Message.find("unknown handler 'Label2Click'"), std::string::npos)
       << error.Message;
 }

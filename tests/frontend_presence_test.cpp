@@ -40,7 +40,8 @@ TEST(TestConverterPresence, Table) {
         .Close = [&] { steps += 'c'; },
     });
     EXPECT_EQ(steps, c.Steps);
-    for (const std::string& name : names) EXPECT_EQ(name, "TOOL.exe");  // no folder: the current one
+    for (const std::string& name : names)
+      EXPECT_EQ(name, "TOOL.exe");  // no folder: the current one
     for (const std::string& text : messages) {
       EXPECT_EQ(text, "TOOL.exe n\xE3o encontrado, o programa n\xE3o ir\xE1 funcionar.");
     }
@@ -52,7 +53,7 @@ TEST(TestConverterPresence, Table) {
 TEST(TestConverterPresence, MessageIsWindows1252) {
   const std::string_view text = kConverterMissingMessage;
   EXPECT_EQ(text.size(), 54u);
-  EXPECT_EQ(text.find("\xC3"), std::string_view::npos);  // the lead byte of UTF-8 ã and á
+  EXPECT_EQ(text.find("\xC3"), std::string_view::npos);    // the lead byte of UTF-8 ã and á
   EXPECT_EQ(static_cast<unsigned char>(text[10]), 0xE3u);  // ã
 }
 

@@ -26,18 +26,23 @@ void TApplication::Initialize() {
 
 void TApplication::SetTitle(std::string_view title) {
   TitleText = std::string(title);
-  if (Handle) SetWindowTextA(Handle, TitleText.c_str());
+  if (Handle)
+    SetWindowTextA(Handle, TitleText.c_str());
 }
 
 int TApplication::Run() {
-  if (!MainForm) return 0;
-  if (Handle) ShowWindow(Handle, SW_SHOWNOACTIVATE);
+  if (!MainForm)
+    return 0;
+  if (Handle)
+    ShowWindow(Handle, SW_SHOWNOACTIVATE);
   MainForm->Show();
   MSG message;
   while (true) {
     BOOL got = GetMessageA(&message, nullptr, 0, 0);
-    if (got == 0) break;
-    if (got == -1) return 1;
+    if (got == 0)
+      break;
+    if (got == -1)
+      return 1;
     bool used = false;
     if (MainForm->Handle &&
         (message.hwnd == MainForm->Handle || IsChild(MainForm->Handle, message.hwnd))) {
@@ -58,7 +63,8 @@ void TApplication::ReportFailure(const std::string& message) {
 LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) PostMessageA(Handle, kActivateMainForm, 0, 0);
+      if (LOWORD(wParam) != WA_INACTIVE)
+        PostMessageA(Handle, kActivateMainForm, 0, 0);
       return 0;
     case kActivateMainForm:
       // Back to the form, or to the box or dialog shown over it.
@@ -67,7 +73,8 @@ LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_CLOSE:
-      if (MainForm) MainForm->Close();
+      if (MainForm)
+        MainForm->Close();
       return 0;
   }
   return TWindow::WindowProc(message, wParam, lParam);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-bool TComponent::BindEvent(std::string_view, TNotifyEvent) { return false; }
+bool TComponent::BindEvent(std::string_view, TNotifyEvent) {
+  return false;
+}
 
 COLORREF ColorValue(const TColor& color) {
   return color.SystemIndex >= 0 ? GetSysColor(color.SystemIndex) : static_cast<COLORREF>(color.Rgb);
@@ -11,31 +13,34 @@ COLORREF ColorValue(const TColor& color) {
 
 HFONT CreateFontFrom(const TFontSettings& font) {
   auto has = [&](TFontStyle style) { return (font.Style & static_cast<unsigned>(style)) != 0; };
-  return CreateFontA(font.Height, 0, 0, 0, has(TFontStyle::Bold) ? FW_BOLD : FW_NORMAL,
-                     has(TFontStyle::Italic), has(TFontStyle::Underline),
-                     has(TFontStyle::StrikeOut), static_cast<BYTE>(font.Charset),
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                     font.Name.c_str());
+  return CreateFontA(
+      font.Height, 0, 0, 0, has(TFontStyle::Bold) ? FW_BOLD : FW_NORMAL, has(TFontStyle::Italic),
+      has(TFontStyle::Underline), has(TFontStyle::StrikeOut), static_cast<BYTE>(font.Charset),
+      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, font.Name.c_str());
 }
 
 TControl::~TControl() {
-  if (Handle && IsWindow(Handle)) DestroyWindow(Handle);
-  if (OwnFont) DeleteObject(OwnFont);
-  if (OwnBrush) DeleteObject(OwnBrush);
+  if (Handle && IsWindow(Handle))
+    DestroyWindow(Handle);
+  if (OwnFont)
+    DeleteObject(OwnFont);
+  if (OwnBrush)
+    DeleteObject(OwnBrush);
 }
 
 bool TControl::CreateHandle(HWND parent, int id, HFONT parentFont) {
   Font = parentFont;
   if (!Settings.ParentFont) {
     OwnFont = CreateFontFrom(Settings.Font);
-    if (OwnFont) Font = OwnFont;
+    if (OwnFont)
+      Font = OwnFont;
   }
-  Handle = CreateWindowExA(ExStyle(), ClassName(), InitialText().c_str(),
-                           WS_CHILD | WS_VISIBLE | Style(), Settings.Left, Settings.Top,
-                           Settings.Width, Settings.Height, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           GetModuleHandleA(nullptr), nullptr);
-  if (!Handle) return false;
+  Handle = CreateWindowExA(
+      ExStyle(), ClassName(), InitialText().c_str(), WS_CHILD | WS_VISIBLE | Style(), Settings.Left,
+      Settings.Top, Settings.Width, Settings.Height, parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+  if (!Handle)
+    return false;
   SetWindowLongPtrA(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
   HandleCreated();
@@ -49,8 +54,10 @@ TControl* TControl::FromHandle(HWND handle) {
 HBRUSH TControl::PaintColors(HDC dc) {
   SetTextColor(dc, ColorValue(Settings.Font.Color));
   SetBkColor(dc, ColorValue(Settings.Color));
-  if (Settings.Color.SystemIndex >= 0) return GetSysColorBrush(Settings.Color.SystemIndex);
-  if (!OwnBrush) OwnBrush = CreateSolidBrush(ColorValue(Settings.Color));
+  if (Settings.Color.SystemIndex >= 0)
+    return GetSysColorBrush(Settings.Color.SystemIndex);
+  if (!OwnBrush)
+    OwnBrush = CreateSolidBrush(ColorValue(Settings.Color));
   return OwnBrush;
 }
 
@@ -59,24 +66,29 @@ HCURSOR TControl::Cursor() const {
 }
 
 bool TLabel::BindEvent(std::string_view event, TNotifyEvent handler) {
-  if (event != "OnClick") return false;
+  if (event != "OnClick")
+    return false;
   OnClick = std::move(handler);
   return true;
 }
 
 void TLabel::Notify(WORD code) {
-  if (code == STN_CLICKED && OnClick) OnClick(this);
+  if (code == STN_CLICKED && OnClick)
+    OnClick(this);
 }
 
 // One line, as the label was sized: no word wrap.
-DWORD TLabel::Style() const { return SS_LEFTNOWORDWRAP | SS_NOTIFY; }
+DWORD TLabel::Style() const {
+  return SS_LEFTNOWORDWRAP | SS_NOTIFY;
+}
 
 // An auto-sized label grows to the size of its text in its font, keeping its
 // left and top. It never shrinks below the size that the description gives:
 // where the system substitutes a font, its text may draw a little wider than
 // it measures, and the address must never be cut off.
 void TLabel::HandleCreated() {
-  if (!Settings.AutoSize) return;
+  if (!Settings.AutoSize)
+    return;
   HDC dc = GetDC(Handle);
   HGDIOBJ old = SelectObject(dc, Font);
   RECT extent{0, 0, 0, 0};
@@ -89,16 +101,20 @@ void TLabel::HandleCreated() {
 }
 
 bool TButton::BindEvent(std::string_view event, TNotifyEvent handler) {
-  if (event != "OnClick") return false;
+  if (event != "OnClick")
+    return false;
   OnClick = std::move(handler);
   return true;
 }
 
 void TButton::Notify(WORD code) {
-  if (code == BN_CLICKED && OnClick) OnClick(this);
+  if (code == BN_CLICKED && OnClick)
+    OnClick(this);
 }
 
-DWORD TButton::Style() const { return BS_PUSHBUTTON | (Settings.TabStop ? WS_TABSTOP : 0); }
+DWORD TButton::Style() const {
+  return BS_PUSHBUTTON | (Settings.TabStop ? WS_TABSTOP : 0);
+}
 
 DWORD TEdit::Style() const {
   return ES_LEFT | ES_AUTOHSCROLL | (Settings.ReadOnly ? ES_READONLY : 0) |
@@ -112,4 +128,6 @@ std::string TEdit::Text() const {
   return std::string(buffer.data(), static_cast<size_t>(copied > 0 ? copied : 0));
 }
 
-void TEdit::SetText(std::string_view text) { SetWindowTextA(Handle, std::string(text).c_str()); }
+void TEdit::SetText(std::string_view text) {
+  SetWindowTextA(Handle, std::string(text).c_str());
+}

@@ -34,7 +34,8 @@ class TComponent : public TObject {
 // A component drawn in the form: a child window of a system class.
 class TControl : public TComponent {
  public:
-  explicit TControl(const TComponentSettings& settings) : TComponent(settings), Settings(settings) {}
+  explicit TControl(const TComponentSettings& settings)
+      : TComponent(settings), Settings(settings) {}
   ~TControl() override;
 
   // Creates the child window inside parent; the control takes the parent's

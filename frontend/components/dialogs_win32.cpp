@@ -17,7 +17,8 @@ constexpr DWORD kFileNameBufferSize = 32768;
 std::vector<char> DialogFilter(const std::string& filter) {
   std::vector<char> list(filter.begin(), filter.end());
   for (char& c : list) {
-    if (c == '|') c = '\0';
+    if (c == '|')
+      c = '\0';
   }
   list.push_back('\0');
   list.push_back('\0');
@@ -29,11 +30,16 @@ DWORD DialogFlags(unsigned options) {
   // OFN_NOCHANGEDIR: the window's current directory, where the converter was
   // found, stays as it was whatever folder the user browses to.
   DWORD flags = OFN_EXPLORER | OFN_NOCHANGEDIR;
-  if (has(TOpenOption::HideReadOnly)) flags |= OFN_HIDEREADONLY;
-  if (has(TOpenOption::EnableSizing)) flags |= OFN_ENABLESIZING;
-  if (has(TOpenOption::FileMustExist)) flags |= OFN_FILEMUSTEXIST;
-  if (has(TOpenOption::PathMustExist)) flags |= OFN_PATHMUSTEXIST;
-  if (has(TOpenOption::AllowMultiSelect)) flags |= OFN_ALLOWMULTISELECT;
+  if (has(TOpenOption::HideReadOnly))
+    flags |= OFN_HIDEREADONLY;
+  if (has(TOpenOption::EnableSizing))
+    flags |= OFN_ENABLESIZING;
+  if (has(TOpenOption::FileMustExist))
+    flags |= OFN_FILEMUSTEXIST;
+  if (has(TOpenOption::PathMustExist))
+    flags |= OFN_PATHMUSTEXIST;
+  if (has(TOpenOption::AllowMultiSelect))
+    flags |= OFN_ALLOWMULTISELECT;
   return flags;
 }
 
@@ -79,7 +85,8 @@ bool TOpenDialog::Execute() {
   dialog.nMaxFile = kFileNameBufferSize;
   dialog.lpstrDefExt = Settings.DefaultExt.empty() ? nullptr : Settings.DefaultExt.c_str();
   dialog.Flags = DialogFlags(Settings.Options);
-  if (!GetOpenFileNameA(&dialog)) return false;
+  if (!GetOpenFileNameA(&dialog))
+    return false;
   FileName = file.data();
   return true;
 }
@@ -88,7 +95,8 @@ void ShowMessage(std::string_view text) {
   HWND owner = GetActiveWindow();
   gCentreHook = SetWindowsHookExA(WH_CBT, CentreMessageBox, nullptr, GetCurrentThreadId());
   MessageBoxA(owner, std::string(text).c_str(), Application->Title().c_str(), MB_OK);
-  if (gCentreHook) UnhookWindowsHookEx(gCentreHook);
+  if (gCentreHook)
+    UnhookWindowsHookEx(gCentreHook);
   gCentreHook = nullptr;
 }
 

@@ -12,11 +12,10 @@ struct TConstant {
 };
 
 constexpr TConstant<TColor> kColors[] = {
-    {"clBtnFace", {15, 0}},    // COLOR_BTNFACE
-    {"clWindow", {5, 0}},      // COLOR_WINDOW
-    {"clWindowText", {8, 0}},  // COLOR_WINDOWTEXT
-    {"clBlack", {-1, 0x000000}},
-    {"clNavy", {-1, 0x800000}},  // 0x00BBGGRR: blue 128
+    {"clBtnFace", {15, 0}},                                   // COLOR_BTNFACE
+    {"clWindow", {5, 0}},                                     // COLOR_WINDOW
+    {"clWindowText", {8, 0}},                                 // COLOR_WINDOWTEXT
+    {"clBlack", {-1, 0x000000}}, {"clNavy", {-1, 0x800000}},  // 0x00BBGGRR: blue 128
     {"clWhite", {-1, 0xFFFFFF}},
 };
 
@@ -59,22 +58,28 @@ constexpr TConstant<unsigned> kOpenOptions[] = {
 
 const char* KindWord(TValueKind kind) {
   switch (kind) {
-    case TValueKind::Number: return "a whole number";
-    case TValueKind::Text: return "a text in double quotes";
-    case TValueKind::Name: return "a name";
-    case TValueKind::Set: return "a set";
+    case TValueKind::Number:
+      return "a whole number";
+    case TValueKind::Text:
+      return "a text in double quotes";
+    case TValueKind::Name:
+      return "a name";
+    case TValueKind::Set:
+      return "a set";
   }
   return "a value";
 }
 
 bool Expect(const TPropertyValue& value, TValueKind kind, std::string& why) {
-  if (value.Kind == kind) return true;
+  if (value.Kind == kind)
+    return true;
   why = std::string("needs ") + KindWord(kind) + ", not " + KindWord(value.Kind);
   return false;
 }
 
 bool TakeNumber(const TPropertyValue& value, int& field, std::string& why) {
-  if (!Expect(value, TValueKind::Number, why)) return false;
+  if (!Expect(value, TValueKind::Number, why))
+    return false;
   if (value.Number < -32768 || value.Number > 32767) {
     why = "the number is out of range";
     return false;
@@ -84,7 +89,8 @@ bool TakeNumber(const TPropertyValue& value, int& field, std::string& why) {
 }
 
 bool TakeText(const TPropertyValue& value, std::string& field, std::string& why) {
-  if (!Expect(value, TValueKind::Text, why)) return false;
+  if (!Expect(value, TValueKind::Text, why))
+    return false;
   field = value.Text;
   return true;
 }
@@ -92,7 +98,8 @@ bool TakeText(const TPropertyValue& value, std::string& field, std::string& why)
 template <class T, size_t N>
 bool TakeConstant(const TPropertyValue& value, const TConstant<T> (&constants)[N], T& field,
                   std::string& why) {
-  if (!Expect(value, TValueKind::Name, why)) return false;
+  if (!Expect(value, TValueKind::Name, why))
+    return false;
   for (const TConstant<T>& constant : constants) {
     if (constant.Name == value.Text) {
       field = constant.Value;
@@ -104,9 +111,10 @@ bool TakeConstant(const TPropertyValue& value, const TConstant<T> (&constants)[N
 }
 
 template <size_t N>
-bool TakeSet(const TPropertyValue& value, const TConstant<unsigned> (&members)[N],
-             unsigned& field, std::string& why) {
-  if (!Expect(value, TValueKind::Set, why)) return false;
+bool TakeSet(const TPropertyValue& value, const TConstant<unsigned> (&members)[N], unsigned& field,
+             std::string& why) {
+  if (!Expect(value, TValueKind::Set, why))
+    return false;
   unsigned bits = 0;
   for (const std::string& name : value.Members) {
     auto member = std::find_if(std::begin(members), std::end(members),
@@ -130,84 +138,62 @@ struct TPropertyRule {
 
 // Every property of the layer; each kind below names the ones it takes.
 const TPropertyRule kProperties[] = {
-    {"Left", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.Left, why);
-     }},
-    {"Top", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.Top, why);
-     }},
-    {"Width", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.Width, why);
-     }},
-    {"Height", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.Height, why);
-     }},
-    {"ClientWidth", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.ClientWidth, why);
-     }},
-    {"ClientHeight", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.ClientHeight, why);
-     }},
-    {"Caption", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeText(v, s.Caption, why);
-     }},
-    {"Text", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeText(v, s.Text, why);
-     }},
-    {"Color", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kColors, s.Color, why);
-     }},
-    {"Font.Name", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeText(v, s.Font.Name, why);
-     }},
-    {"Font.Height", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.Font.Height, why);
-     }},
-    {"Font.Color", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kColors, s.Font.Color, why);
-     }},
-    {"Font.Charset", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
+    {"Left", [](TComponentSettings& s, const TPropertyValue& v,
+                std::string& why) { return TakeNumber(v, s.Left, why); }},
+    {"Top", [](TComponentSettings& s, const TPropertyValue& v,
+               std::string& why) { return TakeNumber(v, s.Top, why); }},
+    {"Width", [](TComponentSettings& s, const TPropertyValue& v,
+                 std::string& why) { return TakeNumber(v, s.Width, why); }},
+    {"Height", [](TComponentSettings& s, const TPropertyValue& v,
+                  std::string& why) { return TakeNumber(v, s.Height, why); }},
+    {"ClientWidth", [](TComponentSettings& s, const TPropertyValue& v,
+                       std::string& why) { return TakeNumber(v, s.ClientWidth, why); }},
+    {"ClientHeight", [](TComponentSettings& s, const TPropertyValue& v,
+                        std::string& why) { return TakeNumber(v, s.ClientHeight, why); }},
+    {"Caption", [](TComponentSettings& s, const TPropertyValue& v,
+                   std::string& why) { return TakeText(v, s.Caption, why); }},
+    {"Text", [](TComponentSettings& s, const TPropertyValue& v,
+                std::string& why) { return TakeText(v, s.Text, why); }},
+    {"Color", [](TComponentSettings& s, const TPropertyValue& v,
+                 std::string& why) { return TakeConstant(v, kColors, s.Color, why); }},
+    {"Font.Name", [](TComponentSettings& s, const TPropertyValue& v,
+                     std::string& why) { return TakeText(v, s.Font.Name, why); }},
+    {"Font.Height", [](TComponentSettings& s, const TPropertyValue& v,
+                       std::string& why) { return TakeNumber(v, s.Font.Height, why); }},
+    {"Font.Color", [](TComponentSettings& s, const TPropertyValue& v,
+                      std::string& why) { return TakeConstant(v, kColors, s.Font.Color, why); }},
+    {"Font.Charset",
+     [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
        return TakeConstant(v, kCharsets, s.Font.Charset, why);
      }},
-    {"Font.Style", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeSet(v, kFontStyles, s.Font.Style, why);
-     }},
-    {"ParentFont", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kBooleans, s.ParentFont, why);
-     }},
-    {"Cursor", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kCursors, s.Cursor, why);
-     }},
-    {"AutoSize", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kBooleans, s.AutoSize, why);
-     }},
-    {"ReadOnly", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kBooleans, s.ReadOnly, why);
-     }},
-    {"TabStop", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kBooleans, s.TabStop, why);
-     }},
-    {"TabOrder", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeNumber(v, s.TabOrder, why);
-     }},
-    {"BorderStyle", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
+    {"Font.Style", [](TComponentSettings& s, const TPropertyValue& v,
+                      std::string& why) { return TakeSet(v, kFontStyles, s.Font.Style, why); }},
+    {"ParentFont", [](TComponentSettings& s, const TPropertyValue& v,
+                      std::string& why) { return TakeConstant(v, kBooleans, s.ParentFont, why); }},
+    {"Cursor", [](TComponentSettings& s, const TPropertyValue& v,
+                  std::string& why) { return TakeConstant(v, kCursors, s.Cursor, why); }},
+    {"AutoSize", [](TComponentSettings& s, const TPropertyValue& v,
+                    std::string& why) { return TakeConstant(v, kBooleans, s.AutoSize, why); }},
+    {"ReadOnly", [](TComponentSettings& s, const TPropertyValue& v,
+                    std::string& why) { return TakeConstant(v, kBooleans, s.ReadOnly, why); }},
+    {"TabStop", [](TComponentSettings& s, const TPropertyValue& v,
+                   std::string& why) { return TakeConstant(v, kBooleans, s.TabStop, why); }},
+    {"TabOrder", [](TComponentSettings& s, const TPropertyValue& v,
+                    std::string& why) { return TakeNumber(v, s.TabOrder, why); }},
+    {"BorderStyle",
+     [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
        return TakeConstant(v, kBorderStyles, s.BorderStyle, why);
      }},
-    {"Position", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeConstant(v, kPositions, s.Position, why);
-     }},
-    {"Filter", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeText(v, s.Filter, why);
-     }},
-    {"DefaultExt", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeText(v, s.DefaultExt, why);
-     }},
-    {"FileName", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeText(v, s.FileName, why);
-     }},
-    {"Options", [](TComponentSettings& s, const TPropertyValue& v, std::string& why) {
-       return TakeSet(v, kOpenOptions, s.Options, why);
-     }},
+    {"Position", [](TComponentSettings& s, const TPropertyValue& v,
+                    std::string& why) { return TakeConstant(v, kPositions, s.Position, why); }},
+    {"Filter", [](TComponentSettings& s, const TPropertyValue& v,
+                  std::string& why) { return TakeText(v, s.Filter, why); }},
+    {"DefaultExt", [](TComponentSettings& s, const TPropertyValue& v,
+                      std::string& why) { return TakeText(v, s.DefaultExt, why); }},
+    {"FileName", [](TComponentSettings& s, const TPropertyValue& v,
+                    std::string& why) { return TakeText(v, s.FileName, why); }},
+    {"Options", [](TComponentSettings& s, const TPropertyValue& v,
+                   std::string& why) { return TakeSet(v, kOpenOptions, s.Options, why); }},
 };
 
 using TNames = std::span<const std::string_view>;
@@ -216,18 +202,19 @@ constexpr std::string_view kFontProperties[] = {"Font.Name", "Font.Height", "Fon
                                                 "Font.Charset", "Font.Style"};
 
 constexpr std::string_view kFormProperties[] = {
-    "Left", "Top", "Width", "Height", "ClientWidth", "ClientHeight", "Caption", "Color",
-    "Font.Name", "Font.Height", "Font.Color", "Font.Charset", "Font.Style", "BorderStyle",
-    "Position"};
+    "Left",         "Top",          "Width",      "Height",      "ClientWidth",
+    "ClientHeight", "Caption",      "Color",      "Font.Name",   "Font.Height",
+    "Font.Color",   "Font.Charset", "Font.Style", "BorderStyle", "Position"};
 constexpr std::string_view kLabelProperties[] = {
-    "Left", "Top", "Width", "Height", "Caption", "Color", "Font.Name", "Font.Height",
-    "Font.Color", "Font.Charset", "Font.Style", "ParentFont", "Cursor", "AutoSize"};
+    "Left",        "Top",        "Width",        "Height",     "Caption",    "Color",  "Font.Name",
+    "Font.Height", "Font.Color", "Font.Charset", "Font.Style", "ParentFont", "Cursor", "AutoSize"};
 constexpr std::string_view kButtonProperties[] = {
-    "Left", "Top", "Width", "Height", "Caption", "Font.Name", "Font.Height", "Font.Color",
-    "Font.Charset", "Font.Style", "ParentFont", "Cursor", "TabStop", "TabOrder"};
+    "Left",       "Top",          "Width",      "Height",     "Caption", "Font.Name", "Font.Height",
+    "Font.Color", "Font.Charset", "Font.Style", "ParentFont", "Cursor",  "TabStop",   "TabOrder"};
 constexpr std::string_view kEditProperties[] = {
-    "Left", "Top", "Width", "Height", "Text", "Color", "Font.Name", "Font.Height", "Font.Color",
-    "Font.Charset", "Font.Style", "ParentFont", "Cursor", "ReadOnly", "TabStop", "TabOrder"};
+    "Left",      "Top",         "Width",      "Height",       "Text",       "Color",
+    "Font.Name", "Font.Height", "Font.Color", "Font.Charset", "Font.Style", "ParentFont",
+    "Cursor",    "ReadOnly",    "TabStop",    "TabOrder"};
 constexpr std::string_view kOpenDialogProperties[] = {"Filter", "DefaultExt", "FileName",
                                                       "Options"};
 
@@ -243,8 +230,7 @@ struct TKindRule {
 
 const TKindRule kKinds[] = {
     {"TForm", [](TComponentSettings&) {}, kFormProperties, kFormEvents},
-    {"TLabel", [](TComponentSettings& s) { s.AutoSize = true; }, kLabelProperties,
-     kClickEvents},
+    {"TLabel", [](TComponentSettings& s) { s.AutoSize = true; }, kLabelProperties, kClickEvents},
     {"TButton",
      [](TComponentSettings& s) {
        s.TabStop = true;
@@ -259,13 +245,15 @@ const TKindRule kKinds[] = {
        s.Width = 121;
        s.Height = 21;
      },
-     kEditProperties, {}},
+     kEditProperties,
+     {}},
     {"TOpenDialog",
      [](TComponentSettings& s) {
        s.Options = static_cast<unsigned>(TOpenOption::HideReadOnly) |
                    static_cast<unsigned>(TOpenOption::EnableSizing);
      },
-     kOpenDialogProperties, {}},
+     kOpenDialogProperties,
+     {}},
     {"TXPManifest", [](TComponentSettings&) {}, {}, {}},
 };
 
@@ -279,8 +267,8 @@ bool Fail(TFormError& error, int line, std::string message) {
   return false;
 }
 
-bool LoadSection(const TComponentSection& section, const TKindRule& kind,
-                 TNames handlerNames, TComponentSettings& settings, TFormError& error) {
+bool LoadSection(const TComponentSection& section, const TKindRule& kind, TNames handlerNames,
+                 TComponentSettings& settings, TFormError& error) {
   settings.Name = section.Name;
   settings.Kind = std::string(kind.Kind);
   kind.Defaults(settings);
@@ -293,15 +281,16 @@ bool LoadSection(const TComponentSection& section, const TKindRule& kind,
         return Fail(error, property.Line, where + " needs a handler's name");
       }
       if (!Contains(handlerNames, property.Value.Text)) {
-        return Fail(error, property.Line, where + ": unknown handler '" + property.Value.Text + "'");
+        return Fail(error, property.Line,
+                    where + ": unknown handler '" + property.Value.Text + "'");
       }
       settings.Events.emplace_back(property.Name, property.Value.Text);
       continue;
     }
     if (!Contains(kind.Properties, property.Name)) {
       return Fail(error, property.Line,
-                  "unknown property '" + property.Name + "' of " + std::string(kind.Kind) +
-                      " (" + section.Name + ")");
+                  "unknown property '" + property.Name + "' of " + std::string(kind.Kind) + " (" +
+                      section.Name + ")");
     }
     auto rule = std::find_if(std::begin(kProperties), std::end(kProperties),
                              [&](const TPropertyRule& r) { return r.Name == property.Name; });
@@ -313,7 +302,8 @@ bool LoadSection(const TComponentSection& section, const TKindRule& kind,
     parentFontSet = parentFontSet || property.Name == "ParentFont";
   }
   // As with a font set in a designer, a font of its own ends the parent's.
-  if (fontSet && !parentFontSet && kind.Kind != "TForm") settings.ParentFont = false;
+  if (fontSet && !parentFontSet && kind.Kind != "TForm")
+    settings.ParentFont = false;
   return true;
 }
 
@@ -322,7 +312,8 @@ bool LoadSection(const TComponentSection& section, const TKindRule& kind,
 bool LoadFormSettings(const TFormDescription& description, std::string_view formClass,
                       TNames handlerNames, TFormSettings& settings, TFormError& error) {
   settings.clear();
-  if (description.Sections.empty()) return Fail(error, 0, "there is no section");
+  if (description.Sections.empty())
+    return Fail(error, 0, "there is no section");
   for (const TComponentSection& section : description.Sections) {
     const bool isForm = settings.empty();
     std::string_view kindName = section.Kind;
@@ -348,7 +339,8 @@ bool LoadFormSettings(const TFormDescription& description, std::string_view form
       }
     }
     TComponentSettings component;
-    if (!LoadSection(section, *kind, handlerNames, component, error)) return false;
+    if (!LoadSection(section, *kind, handlerNames, component, error))
+      return false;
     settings.push_back(std::move(component));
   }
   return true;

@@ -25,7 +25,7 @@ enum class TFontStyle : unsigned { Bold = 1, Italic = 2, Underline = 4, StrikeOu
 
 struct TFontSettings {
   std::string Name = "MS Sans Serif";
-  int Height = -11;  // in pixels, negative for the character height
+  int Height = -11;    // in pixels, negative for the character height
   TColor Color{8, 0};  // the window-text colour
   int Charset = 1;     // the default character set
   unsigned Style = 0;  // TFontStyle bits

@@ -12,8 +12,8 @@ constexpr UINT kFormActivated = WM_APP + 1;
 constexpr int kFirstControlId = 100;
 
 HICON LoadApplicationIcon(int size) {
-  return static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, size,
-                                       size, LR_DEFAULTCOLOR));
+  return static_cast<HICON>(
+      LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
 }  // namespace
@@ -28,7 +28,8 @@ LRESULT CALLBACK TWindow::StaticWindowProc(HWND handle, UINT message, WPARAM wPa
   } else {
     window = reinterpret_cast<TWindow*>(GetWindowLongPtrA(handle, GWLP_USERDATA));
   }
-  if (!window) return DefWindowProcA(handle, message, wParam, lParam);
+  if (!window)
+    return DefWindowProcA(handle, message, wParam, lParam);
   try {
     LRESULT result = window->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
@@ -51,7 +52,8 @@ LRESULT TWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool TWindow::RegisterWindowClass(const char* className) {
   WNDCLASSEXA windowClass{};
-  if (GetClassInfoExA(GetModuleHandleA(nullptr), className, &windowClass)) return true;
+  if (GetClassInfoExA(GetModuleHandleA(nullptr), className, &windowClass))
+    return true;
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = StaticWindowProc;
   windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -66,19 +68,23 @@ bool TWindow::RegisterWindowClass(const char* className) {
 bool TWindow::CreateWindowHandle(const char* className, const char* caption, DWORD style,
                                  DWORD exStyle, int left, int top, int width, int height,
                                  HWND owner) {
-  if (!RegisterWindowClass(className)) return false;
+  if (!RegisterWindowClass(className))
+    return false;
   return CreateWindowExA(exStyle, className, caption, style, left, top, width, height, owner,
                          nullptr, GetModuleHandleA(nullptr), this) != nullptr;
 }
 
 TForm::~TForm() {
-  if (Handle && IsWindow(Handle)) DestroyWindow(Handle);
+  if (Handle && IsWindow(Handle))
+    DestroyWindow(Handle);
   Components.clear();
-  if (Font) DeleteObject(Font);
+  if (Font)
+    DeleteObject(Font);
 }
 
 void TForm::Close() {
-  if (Handle) SendMessageA(Handle, WM_CLOSE, 0, 0);
+  if (Handle)
+    SendMessageA(Handle, WM_CLOSE, 0, 0);
 }
 
 void TForm::Show() {
@@ -88,7 +94,8 @@ void TForm::Show() {
 
 TComponent* TForm::FindComponent(std::string_view name) const {
   for (const std::unique_ptr<TComponent>& component : Components) {
-    if (component->Name == name) return component.get();
+    if (component->Name == name)
+      return component.get();
   }
   return nullptr;
 }
@@ -107,7 +114,8 @@ bool TForm::LoadDescription(std::string_view resourceName, std::string_view clas
   }
   std::string_view text(bytes, SizeofResource(module, resource));
   TFormSettings settings;
-  if (!BuildFormSettings(text, className, handlerNames, settings, error)) return false;
+  if (!BuildFormSettings(text, className, handlerNames, settings, error))
+    return false;
   return CreateComponents(settings, className, findHandler, error);
 }
 
@@ -122,9 +130,10 @@ bool TForm::CreateComponents(const TFormSettings& settings, std::string_view cla
     OnActivate = findHandler(handler);
   }
 
-  const DWORD style = Settings.BorderStyle == TBorderStyle::Single
-                          ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
-                          : WS_OVERLAPPEDWINDOW;
+  const DWORD style =
+      Settings.BorderStyle == TBorderStyle::Single
+          ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX
+          : WS_OVERLAPPEDWINDOW;
   const DWORD exStyle = WS_EX_CONTROLPARENT;
   int width = Settings.Width, height = Settings.Height;
   if (Settings.ClientWidth > 0 && Settings.ClientHeight > 0) {
@@ -139,8 +148,9 @@ bool TForm::CreateComponents(const TFormSettings& settings, std::string_view cla
     top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   }
   // The window class is named after the form class.
-  if (!CreateWindowHandle(std::string(className).c_str(), Settings.Caption.c_str(), style | WS_CLIPCHILDREN, exStyle, left, top,
-                          width, height, Application->Handle)) {
+  if (!CreateWindowHandle(std::string(className).c_str(), Settings.Caption.c_str(),
+                          style | WS_CLIPCHILDREN, exStyle, left, top, width, height,
+                          Application->Handle)) {
     error = {0, "the window of " + Settings.Name + " cannot be created"};
     return false;
   }
@@ -188,7 +198,8 @@ bool TForm::CreateComponents(const TFormSettings& settings, std::string_view cla
 void TForm::ArrangeTabOrder() {
   std::vector<TControl*> ordered;
   for (const std::unique_ptr<TComponent>& component : Components) {
-    if (auto* control = dynamic_cast<TControl*>(component.get())) ordered.push_back(control);
+    if (auto* control = dynamic_cast<TControl*>(component.get()))
+      ordered.push_back(control);
   }
   std::stable_sort(ordered.begin(), ordered.end(), [](TControl* a, TControl* b) {
     auto rank = [](TControl* c) { return c->TabOrder() < 0 ? 1 << 30 : c->TabOrder(); };
@@ -214,18 +225,23 @@ std::vector<HWND> TForm::TabStops() const {
 
 HWND TForm::NextTabStop(HWND from, bool backwards) const {
   std::vector<HWND> stops = TabStops();
-  if (stops.empty()) return nullptr;
+  if (stops.empty())
+    return nullptr;
   auto at = std::find(stops.begin(), stops.end(), from);
-  if (at == stops.end()) return backwards ? stops.back() : stops.front();
+  if (at == stops.end())
+    return backwards ? stops.back() : stops.front();
   size_t index = static_cast<size_t>(at - stops.begin());
   return stops[backwards ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size()];
 }
 
 bool TForm::DialogKey(const MSG& message) {
-  if (message.message != WM_KEYDOWN) return false;
-  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0) return false;
+  if (message.message != WM_KEYDOWN)
+    return false;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+    return false;
   if (message.wParam == VK_TAB) {
-    if (HWND next = NextTabStop(GetFocus(), GetKeyState(VK_SHIFT) < 0)) SetFocus(next);
+    if (HWND next = NextTabStop(GetFocus(), GetKeyState(VK_SHIFT) < 0))
+      SetFocus(next);
     return true;
   }
   if (message.wParam == VK_RETURN) {
@@ -244,10 +260,12 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
-        if (focus && IsChild(Handle, focus)) LastFocus = focus;
+        if (focus && IsChild(Handle, focus))
+          LastFocus = focus;
         return 0;
       }
-      if (HIWORD(wParam)) return 0;  // activated while minimised
+      if (HIWORD(wParam))
+        return 0;  // activated while minimised
       SetFocus(LastFocus && IsWindow(LastFocus) ? LastFocus : NextTabStop(nullptr, false));
       // The form's own activation: once, when it first becomes the active form.
       // Neither a closing dialog or message box nor a return from another
@@ -258,13 +276,15 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case kFormActivated:
-      if (OnActivate) OnActivate(this);
+      if (OnActivate)
+        OnActivate(this);
       return 0;
     case WM_COMMAND:
       if (lParam) {
         HWND child = reinterpret_cast<HWND>(lParam);
         if (GetParent(child) == Handle) {
-          if (TControl* control = TControl::FromHandle(child)) control->Notify(HIWORD(wParam));
+          if (TControl* control = TControl::FromHandle(child))
+            control->Notify(HIWORD(wParam));
         }
       }
       return 0;
@@ -301,7 +321,8 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_DESTROY:
-      if (Application->MainForm == this) PostQuitMessage(0);
+      if (Application->MainForm == this)
+        PostQuitMessage(0);
       return 0;
   }
   return TWindow::WindowProc(message, wParam, lParam);

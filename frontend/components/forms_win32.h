@@ -34,8 +34,7 @@ class TWindow : public TObject {
                           int left, int top, int width, int height, HWND owner);
 
  private:
-  static LRESULT CALLBACK StaticWindowProc(HWND handle, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+  static LRESULT CALLBACK StaticWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
 template <class T>
@@ -143,7 +142,8 @@ extern TApplication* Application;
 template <class T>
 bool TForm::Load(T& form, const TFormClass<T>& formClass, TFormError& error) {
   std::vector<std::string_view> names;
-  for (const THandler<T>& handler : formClass.Handlers) names.push_back(handler.Name);
+  for (const THandler<T>& handler : formClass.Handlers)
+    names.push_back(handler.Name);
   auto findHandler = [&form, &formClass](std::string_view name) -> TNotifyEvent {
     for (const THandler<T>& handler : formClass.Handlers) {
       if (handler.Name == name) {
@@ -161,8 +161,7 @@ bool TForm::Load(T& form, const TFormClass<T>& formClass, TFormError& error) {
     if (!component || !field.Bind(form, component)) {
       error.Line = 0;
       error.Message = "the field " + std::string(field.Name) + " of " +
-                      std::string(formClass.ClassName) +
-                      " has no component of its name and kind";
+                      std::string(formClass.ClassName) + " has no component of its name and kind";
       return false;
     }
   }
@@ -178,7 +177,8 @@ bool TApplication::CreateForm(T*& reference) {
     return false;
   }
   reference = form.get();
-  if (!MainForm) MainForm = form.get();
+  if (!MainForm)
+    MainForm = form.get();
   Forms.push_back(std::move(form));
   return true;
 }

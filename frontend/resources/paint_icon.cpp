@@ -24,7 +24,8 @@ struct TRgba {
 // Lays colour c with coverage a over the pixel (straight alpha).
 void Over(TRgba& pixel, double r, double g, double b, double a) {
   double outA = a + pixel.A * (1 - a);
-  if (outA <= 0) return;
+  if (outA <= 0)
+    return;
   pixel.R = (r * a + pixel.R * pixel.A * (1 - a)) / outA;
   pixel.G = (g * a + pixel.G * pixel.A * (1 - a)) / outA;
   pixel.B = (b * a + pixel.B * pixel.A * (1 - a)) / outA;
@@ -47,14 +48,16 @@ TRgba PaintPoint(double x, double y) {
   bool box = x >= 0.18 && x <= 0.32 && y >= 0.40 && y <= 0.60;
   double spread = 0.10 + (x - 0.32) * (0.18 / 0.16);
   bool cone = x >= 0.32 && x <= 0.48 && std::abs(y - 0.5) <= spread;
-  if (box || cone) Over(pixel, 1, 1, 1, 1);
+  if (box || cone)
+    Over(pixel, 1, 1, 1, 1);
   // Three waves: rings around the cone's mouth, cut to a wedge.
   double cx = 0.44, cy = 0.5;
   double distance = std::hypot(x - cx, y - cy);
   double angle = std::atan2(y - cy, x - cx);
   if (x > 0.50 && std::abs(angle) < kPi / 4) {
     for (double ring : {0.14, 0.24, 0.34}) {
-      if (std::abs(distance - ring) <= 0.035) Over(pixel, 1.0, 0.72, 0.15, 1);
+      if (std::abs(distance - ring) <= 0.035)
+        Over(pixel, 1.0, 0.72, 0.15, 1);
     }
   }
   return pixel;
@@ -97,7 +100,9 @@ void PutU32(std::vector<uint8_t>& bytes, uint32_t value) {
   PutU16(bytes, value >> 16);
 }
 
-uint8_t Channel(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+uint8_t Channel(double v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
 
 // One icon image: the 40-byte BITMAPINFOHEADER (its height counts colour and
 // mask), the colour rows bottom-up as blue, green, red, alpha, then the mask
@@ -113,7 +118,8 @@ std::vector<uint8_t> IconImage(int size) {
   PutU16(bytes, 32);  // bits per pixel
   PutU32(bytes, 0);   // BI_RGB
   PutU32(bytes, static_cast<uint32_t>(size * size * 4 + maskRowBytes * size));
-  for (int i = 0; i < 4; ++i) PutU32(bytes, 0);  // resolution and palette: none
+  for (int i = 0; i < 4; ++i)
+    PutU32(bytes, 0);  // resolution and palette: none
   for (int row = size - 1; row >= 0; --row) {
     for (int column = 0; column < size; ++column) {
       const TRgba& p = image[static_cast<size_t>(row) * size + column];
@@ -144,7 +150,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<std::vector<uint8_t>> images;
-  for (int size : kSizes) images.push_back(IconImage(size));
+  for (int size : kSizes)
+    images.push_back(IconImage(size));
 
   // ICONDIR, then one 16-byte ICONDIRENTRY per image, then the images.
   std::vector<uint8_t> file;
@@ -163,7 +170,8 @@ int main(int argc, char** argv) {
     PutU32(file, offset);
     offset += static_cast<uint32_t>(images[i].size());
   }
-  for (const std::vector<uint8_t>& image : images) file.insert(file.end(), image.begin(), image.end());
+  for (const std::vector<uint8_t>& image : images)
+    file.insert(file.end(), image.begin(), image.end());
 
   std::FILE* out = std::fopen(argv[1], "wb");
   if (!out) {

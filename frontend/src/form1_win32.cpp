@@ -32,7 +32,8 @@ const TFormClass<TForm1> TForm1::Class = {"TForm1", "TFORM1", kHandlers, kFields
 
 // Lets the user choose a file and shows its full path; a cancel changes nothing.
 void TForm1::Button2Click(TObject*) {
-  if (OpenDialog1->Execute()) Edit1->SetText(OpenDialog1->FileName);
+  if (OpenDialog1->Execute())
+    Edit1->SetText(OpenDialog1->FileName);
 }
 
 // Starts the converter on the path box's text, which may be empty, and does

@@ -1,6 +1,8 @@
 #include "presence_test.h"
 
 void TestConverterPresence(const TPresenceTestSteps& steps) {
-  if (!steps.FileExists(kConverterFileName)) steps.ShowMessage(kConverterMissingMessage);
-  if (!steps.FileExists(kConverterFileName)) steps.Close();
+  if (!steps.FileExists(kConverterFileName))
+    steps.ShowMessage(kConverterMissingMessage);
+  if (!steps.FileExists(kConverterFileName))
+    steps.Close();
 }

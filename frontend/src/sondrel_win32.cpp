@@ -4,6 +4,7 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Application->Initialize();
   Application->SetTitle("Sondrel");
-  if (!Application->CreateForm(Form1)) return 1;
+  if (!Application->CreateForm(Form1))
+    return 1;
   return Application->Run();
 }

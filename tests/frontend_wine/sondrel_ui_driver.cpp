@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -55,8 +55,10 @@ void CheckEqual(const A& actual, const B& expected, const std::string& name) {
 bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (true) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (condition())
+      return true;
+    if (std::chrono::steady_clock::now() > deadline)
+      return false;
     Sleep(50);
   }
 }
@@ -87,7 +89,8 @@ std::string ClassOf(HWND window) {
 
 std::string Narrow(const std::wstring& text) {
   std::string out;
-  for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+  for (wchar_t c : text)
+    out += c < 128 ? static_cast<char>(c) : '?';
   return out;
 }
 
@@ -98,7 +101,8 @@ bool FileThere(const std::string& path) {
 
 LONGLONG FileSize(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    return -1;
   return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
@@ -107,6 +111,23 @@ HWND FocusOf(HWND window) {
   info.cbSize = sizeof info;
   GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
   return info.hwndFocus;
+}
+
+struct TWindowSearch {
+  DWORD Pid;
+  std::string Class;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK FindTopWindow(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<TWindowSearch*>(data);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == search->Pid && IsWindowVisible(window) && ClassOf(window) == search->Class) {
+    search->Found = window;
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // sondrel started in a folder, inside a job that holds it and all it starts.
@@ -139,30 +160,16 @@ class TSondrel {
 
   // A visible top-level window of the process with the class, or null.
   HWND TopWindow(const std::string& className) const {
-    struct TSearch {
-      DWORD Pid;
-      std::string Class;
-      HWND Found = nullptr;
-    } search{Process.dwProcessId, className};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(data);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(window, &pid);
-          if (pid == s->Pid && IsWindowVisible(window) && ClassOf(window) == s->Class) {
-            s->Found = window;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TWindowSearch search{Process.dwProcessId, className};
+    EnumWindows(FindTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.Found;
   }
   // The form once it is up and active: a control of it has the focus, so its
   // OnActivate handler is already on its way, ahead of anything the case sends.
   HWND WaitForm(int milliseconds) const {
     HWND form = WaitTopWindow("TForm1", milliseconds);
-    if (!form) return nullptr;
+    if (!form)
+      return nullptr;
     WaitFor([&] { return IsChild(form, FocusOf(form)) != 0; }, milliseconds);
     Sleep(300);
     return form;
@@ -184,27 +191,25 @@ class TSondrel {
     return found != except ? found : nullptr;
   }
   bool WaitExit(int milliseconds, DWORD& exitCode) const {
-    if (WaitForSingleObject(Process.hProcess, milliseconds) != WAIT_OBJECT_0) return false;
+    if (WaitForSingleObject(Process.hProcess, milliseconds) != WAIT_OBJECT_0)
+      return false;
     GetExitCodeProcess(Process.hProcess, &exitCode);
     return true;
   }
   // For a failure's report: the process's top-level windows.
-  void ListWindows() const {
-    EnumWindows(
-        [](HWND window, LPARAM pid) -> BOOL {
-          DWORD owner = 0;
-          GetWindowThreadProcessId(window, &owner);
-          if (owner == static_cast<DWORD>(pid)) {
-            std::printf("#   window %s '%s'%s\n", ClassOf(window).c_str(), WindowText(window).c_str(),
-                        IsWindowVisible(window) ? "" : " (hidden)");
-            for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-              std::printf("#     child %d %s '%s'%s\n", GetDlgCtrlID(child), ClassOf(child).c_str(),
-                          WindowText(child).c_str(), IsWindowVisible(child) ? "" : " (hidden)");
-            }
-          }
-          return TRUE;
-        },
-        static_cast<LPARAM>(Process.dwProcessId));
+  void ListWindows() const { EnumWindows(ListTopWindow, static_cast<LPARAM>(Process.dwProcessId)); }
+  static BOOL CALLBACK ListTopWindow(HWND window, LPARAM pid) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == static_cast<DWORD>(pid)) {
+      std::printf("#   window %s '%s'%s\n", ClassOf(window).c_str(), WindowText(window).c_str(),
+                  IsWindowVisible(window) ? "" : " (hidden)");
+      for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        std::printf("#     child %d %s '%s'%s\n", GetDlgCtrlID(child), ClassOf(child).c_str(),
+                    WindowText(child).c_str(), IsWindowVisible(child) ? "" : " (hidden)");
+      }
+    }
+    return TRUE;
   }
   bool Running() const { return WaitForSingleObject(Process.hProcess, 0) == WAIT_TIMEOUT; }
   JOBOBJECT_BASIC_ACCOUNTING_INFORMATION Accounting() const {
@@ -229,7 +234,8 @@ std::vector<HWND> Children(HWND parent) {
 
 HWND ChildWithText(HWND parent, const std::string& className, const std::string& text) {
   for (HWND child : Children(parent)) {
-    if (ClassOf(child) == className && WindowText(child) == text) return child;
+    if (ClassOf(child) == className && WindowText(child) == text)
+      return child;
   }
   return nullptr;
 }
@@ -250,24 +256,28 @@ void PressKey(WORD key, bool shift) {
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     inputs.push_back(input);
   };
-  if (shift) add(VK_SHIFT, false);
+  if (shift)
+    add(VK_SHIFT, false);
   add(key, false);
   add(key, true);
-  if (shift) add(VK_SHIFT, true);
+  if (shift)
+    add(VK_SHIFT, true);
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 // The message box: caption "Sondrel", the text, one "OK" button, no icon, centred.
 void CheckMessageBox(HWND box, const std::string& name) {
   CheckEqual(WindowText(box), std::string("Sondrel"), name + ": message box caption");
-  const std::wstring expected = L"TOOL.exe n\u00E3o encontrado, o programa n\u00E3o ir\u00E1 funcionar.";
+  const std::wstring expected =
+      L"TOOL.exe n\u00E3o encontrado, o programa n\u00E3o ir\u00E1 funcionar.";
   bool textFound = false;
   int buttons = 0;
   std::string buttonText;
   bool icon = false;
   for (HWND child : Children(box)) {
     std::string kind = ClassOf(child);
-    if (kind == "Static" && WindowTextW(child) == expected) textFound = true;
+    if (kind == "Static" && WindowTextW(child) == expected)
+      textFound = true;
     if (kind == "Static" && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
         IsWindowVisible(child) && SendMessageA(child, STM_GETICON, 0, 0) != 0) {
       icon = true;
@@ -308,13 +318,15 @@ uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
   crc = ~crc;
   for (size_t i = 0; i < size; ++i) {
     crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
   }
   return ~crc;
 }
 
 void PutBe32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out += static_cast<char>((value >> shift) & 0xFF);
 }
 
 void PutChunk(std::string& out, const char* type, const std::string& data) {
@@ -328,7 +340,8 @@ std::string PngFile(int width, int height, const std::vector<uint8_t>& rgbRows) 
   std::string header;
   PutBe32(header, width);
   PutBe32(header, height);
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  header +=
+      std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
   std::string zlib("\x78\x01", 2);
   uint32_t a = 1, b = 0;  // Adler-32
   for (uint8_t byte : rgbRows) {
@@ -344,7 +357,8 @@ std::string PngFile(int width, int height, const std::vector<uint8_t>& rgbRows) 
     zlib += static_cast<char>(~length & 0xFF);
     zlib += static_cast<char>((~length >> 8) & 0xFF);
     zlib.append(reinterpret_cast<const char*>(rgbRows.data()) + at, length);
-    if (last) break;
+    if (last)
+      break;
   }
   PutBe32(zlib, b << 16 | a);
   std::string png("\x89PNG\r\n\x1a\n", 8);
@@ -382,7 +396,8 @@ bool SaveScreenshot(HWND window, const std::string& path) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
-  if (!copied) return false;
+  if (!copied)
+    return false;
   std::ofstream out(path, std::ios::binary);
   out << PngFile(width, height, rows);
   return static_cast<bool>(out);
@@ -398,12 +413,14 @@ std::string MakeFolder(const TPaths& paths, const std::string& name) {
 
 void CaseMissing(const TPaths& paths, const std::string& name, bool folderNamedTool) {
   std::string folder = MakeFolder(paths, name);
-  if (folderNamedTool) CreateDirectoryA((folder + "\\TOOL.exe").c_str(), nullptr);
+  if (folderNamedTool)
+    CreateDirectoryA((folder + "\\TOOL.exe").c_str(), nullptr);
   TSondrel sondrel(paths.Sondrel, folder);
   Check(sondrel.Started(), name + ": sondrel starts");
   HWND box = sondrel.WaitDialog(20000);
   Check(box != nullptr, name + ": a message box appears");
-  if (!box) return;
+  if (!box)
+    return;
   CheckMessageBox(box, name);
   PressOk(box);
   DWORD exitCode = 99;
@@ -417,7 +434,8 @@ void CaseCopiedWhileShown(const TPaths& paths) {
   TSondrel sondrel(paths.Sondrel, folder);
   HWND box = sondrel.WaitDialog(20000);
   Check(box != nullptr, name + ": a message box appears");
-  if (!box) return;
+  if (!box)
+    return;
   Check(CopyFileA(paths.Tool.c_str(), (folder + "\\TOOL.exe").c_str(), FALSE) != 0,
         name + ": the converter is copied in");
   PressOk(box);
@@ -426,7 +444,8 @@ void CaseCopiedWhileShown(const TPaths& paths) {
   HWND form = sondrel.TopWindow("TForm1");
   Check(sondrel.Running() && form != nullptr, name + ": the window stays open");
   Check(sondrel.WaitDialog(500) == nullptr, name + ": no second message box");
-  if (!form) return;
+  if (!form)
+    return;
   Check(IsWindowEnabled(form) != 0, name + ": the window takes input again");
   PostMessageA(form, WM_CLOSE, 0, 0);
   DWORD exitCode = 99;
@@ -530,13 +549,15 @@ void CaseLayout(const TPaths& paths) {
   TSondrel sondrel(paths.Sondrel, folder);
   HWND form = sondrel.WaitForm(20000);
   Check(form != nullptr, name + ": the window appears");
-  if (!form) return;
+  if (!form)
+    return;
   Sleep(1000);
   Check(sondrel.WaitDialog(300) == nullptr, name + ": no message box when the converter is there");
   CheckLayout(name, form);
 
   std::vector<HWND> children = Children(form);
-  if (children.size() != std::size(kControls)) return;
+  if (children.size() != std::size(kControls))
+    return;
   HWND edit = children[0], browse = children[1], convert = children[2];
   CheckEqual(FocusOf(form) == browse, true, name + ": \"...\" has the focus first");
   SetForegroundWindow(form);
@@ -578,13 +599,16 @@ bool ChooseInDialog(TSondrel& sondrel, HWND form, HWND browse, const std::string
   PostMessageA(browse, BM_CLICK, 0, 0);
   HWND dialog = sondrel.WaitDialog(20000);
   Check(dialog != nullptr, name + ": the file dialog opens");
-  if (!dialog) return false;
+  if (!dialog)
+    return false;
   Check(!IsWindowEnabled(form), name + ": the window waits for the dialog");
   HWND box = nullptr;
   WaitFor([&] { return (box = FileNameBox(dialog)) != nullptr; }, 5000);
   Check(box != nullptr, name + ": the dialog has a file name box");
-  if (!box) return false;
-  if (shownAtStart) *shownAtStart = WindowText(box);
+  if (!box)
+    return false;
+  if (shownAtStart)
+    *shownAtStart = WindowText(box);
   HWND types = GetDlgItem(dialog, cmb1);
   if (types) {
     CheckEqual(SendMessageA(types, CB_GETCOUNT, 0, 0), 1ll, name + ": one filter entry");
@@ -595,7 +619,8 @@ bool ChooseInDialog(TSondrel& sondrel, HWND form, HWND browse, const std::string
   }
   HWND readOnly = GetDlgItem(dialog, chx1);
   Check(!readOnly || !IsWindowVisible(readOnly), name + ": no read-only check box");
-  Check((GetWindowLongA(dialog, GWL_STYLE) & WS_THICKFRAME) != 0, name + ": the dialog can be resized");
+  Check((GetWindowLongA(dialog, GWL_STYLE) & WS_THICKFRAME) != 0,
+        name + ": the dialog can be resized");
   if (confirm) {
     SetWindowTextA(box, typed.c_str());
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -604,7 +629,8 @@ bool ChooseInDialog(TSondrel& sondrel, HWND form, HWND browse, const std::string
   }
   bool closed = WaitFor([&] { return !IsWindow(dialog); }, 10000);
   Check(closed, name + ": the dialog closes");
-  if (!closed) sondrel.ListWindows();
+  if (!closed)
+    sondrel.ListWindows();
   return closed;
 }
 
@@ -615,35 +641,42 @@ void CaseDialog(const TPaths& paths) {
   TSondrel sondrel(paths.Sondrel, folder);
   HWND form = sondrel.WaitForm(20000);
   Check(form != nullptr, name + ": the window appears");
-  if (!form) return;
+  if (!form)
+    return;
   std::vector<HWND> children = Children(form);
-  if (children.size() != std::size(kControls)) return;
+  if (children.size() != std::size(kControls))
+    return;
   HWND edit = children[0], browse = children[1];
 
   // A name typed without an extension gets ".XA" (the system's dialog adds it
   // when the file with it is there).
   std::ofstream(folder + "\\Song.XA").put('\n');
   const std::string chosen = folder + "\\Song.XA";
-  if (!ChooseInDialog(sondrel, form, browse, folder + "\\Song", true, name + " (typed)")) return;
+  if (!ChooseInDialog(sondrel, form, browse, folder + "\\Song", true, name + " (typed)"))
+    return;
   // Letter case aside, as Windows names files (Wine's dialog takes the filter's
   // extension, lowered, for the default one).
-  auto same = [](const std::string& a, const std::string& b) { return _stricmp(a.c_str(), b.c_str()) == 0; };
+  auto same = [](const std::string& a, const std::string& b) {
+    return _stricmp(a.c_str(), b.c_str()) == 0;
+  };
   Check(same(WindowText(edit), chosen), name + ": a name typed without extension gets .XA",
         "got '" + WindowText(edit) + "'");
 
   // Cancelling keeps the path; the dialog starts from the last confirmed choice.
   std::string shown;
   const std::string before = WindowText(edit);
-  if (!ChooseInDialog(sondrel, form, browse, "", false, name + " (cancel)", &shown)) return;
-  Check(same(shown, chosen) || same(shown, "Song.XA"), name + ": the dialog starts from the last choice",
-        "it shows '" + shown + "'");
+  if (!ChooseInDialog(sondrel, form, browse, "", false, name + " (cancel)", &shown))
+    return;
+  Check(same(shown, chosen) || same(shown, "Song.XA"),
+        name + ": the dialog starts from the last choice", "it shows '" + shown + "'");
   CheckEqual(WindowText(edit), before, name + ": cancel keeps the path");
   Check(IsWindowEnabled(form) && sondrel.WaitDialog(300) == nullptr,
         name + ": no OnActivate message after the dialog closes");
 
   // A name of no existing file is taken as typed, and replaces the first choice.
   const std::string missing = folder + "\\Nothing here.XA";
-  if (!ChooseInDialog(sondrel, form, browse, missing, true, name + " (missing file)")) return;
+  if (!ChooseInDialog(sondrel, form, browse, missing, true, name + " (missing file)"))
+    return;
   CheckEqual(WindowText(edit), missing, name + ": a missing file is taken, replacing the first");
   Check(sondrel.WaitDialog(300) == nullptr, name + ": no complaint about a missing file");
 }
@@ -669,11 +702,14 @@ void CaseConvert(const TPaths& paths, const std::string& name, const std::string
   TSondrel sondrel(paths.Sondrel, folder);
   HWND form = sondrel.WaitForm(20000);
   Check(form != nullptr, name + ": the window appears");
-  if (!form) return;
+  if (!form)
+    return;
   std::vector<HWND> children = Children(form);
-  if (children.size() != std::size(kControls)) return;
+  if (children.size() != std::size(kControls))
+    return;
   HWND edit = children[0], browse = children[1], convert = children[2];
-  if (!ChooseInDialog(sondrel, form, browse, xa, true, name)) return;
+  if (!ChooseInDialog(sondrel, form, browse, xa, true, name))
+    return;
   CheckEqual(WindowText(edit), xa, name + ": the path box holds the file");
 
   DWORD before = sondrel.Accounting().TotalProcesses;
@@ -691,9 +727,11 @@ void CaseConvertEmpty(const TPaths& paths) {
   TSondrel sondrel(paths.Sondrel, folder);
   HWND form = sondrel.WaitForm(20000);
   Check(form != nullptr, name + ": the window appears");
-  if (!form) return;
+  if (!form)
+    return;
   std::vector<HWND> children = Children(form);
-  if (children.size() != std::size(kControls)) return;
+  if (children.size() != std::size(kControls))
+    return;
   DWORD before = sondrel.Accounting().TotalProcesses;
   PostMessageA(children[2], BM_CLICK, 0, 0);
   Check(WaitConverterDone(sondrel, before, 60000),
@@ -701,7 +739,8 @@ void CaseConvertEmpty(const TPaths& paths) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "\\*.wav").c_str(), &found);
   Check(search == INVALID_HANDLE_VALUE, name + ": nothing is written");
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  if (search != INVALID_HANDLE_VALUE)
+    FindClose(search);
   Check(sondrel.Running() && IsWindowEnabled(form), name + ": the window stays as it was");
 }
 
@@ -714,36 +753,42 @@ struct TResource {
 
 TResource FindIn(HMODULE module, LPCSTR type, LPCSTR name, WORD language) {
   HRSRC found = FindResourceExA(module, type, name, language);
-  if (!found) return {};
+  if (!found)
+    return {};
   HGLOBAL loaded = LoadResource(module, found);
   return {static_cast<const uint8_t*>(LockResource(loaded)), SizeofResource(module, found)};
 }
 
+BOOL CALLBACK AddLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR data) {
+  reinterpret_cast<std::vector<WORD>*>(data)->push_back(language);
+  return TRUE;
+}
+
 std::vector<WORD> Languages(HMODULE module, LPCSTR type, LPCSTR name) {
   std::vector<WORD> languages;
-  EnumResourceLanguagesA(
-      module, type, name,
-      [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR data) -> BOOL {
-        reinterpret_cast<std::vector<WORD>*>(data)->push_back(language);
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&languages));
+  EnumResourceLanguagesA(module, type, name, AddLanguage, reinterpret_cast<LONG_PTR>(&languages));
   return languages;
 }
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t U32(const uint8_t* p) {
+  return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16;
+}
 
 // One node of a version resource: wLength, wValueLength, wType, key, value, children.
 struct TVersionNode {
   std::wstring Key;
-  std::wstring Text;        // for a text value
+  std::wstring Text;  // for a text value
   const uint8_t* Value = nullptr;
   size_t ValueBytes = 0;
   std::vector<TVersionNode> Children;
 };
 
-size_t Align4(size_t n) { return (n + 3) & ~size_t(3); }
+size_t Align4(size_t n) {
+  return (n + 3) & ~size_t(3);
+}
 
 TVersionNode ReadVersionNode(const uint8_t* p, size_t available) {
   TVersionNode node;
@@ -763,7 +808,8 @@ TVersionNode ReadVersionNode(const uint8_t* p, size_t available) {
     if (text) {
       for (size_t i = 0; i + 1 < valueBytes; i += 2) {
         wchar_t c = static_cast<wchar_t>(U16(p + at + i));
-        if (c == 0) break;
+        if (c == 0)
+          break;
         node.Text += c;
       }
     }
@@ -771,7 +817,8 @@ TVersionNode ReadVersionNode(const uint8_t* p, size_t available) {
   at = Align4(at + valueBytes);
   while (at + 6 <= length) {
     size_t childLength = U16(p + at);
-    if (childLength == 0) break;
+    if (childLength == 0)
+      break;
     node.Children.push_back(ReadVersionNode(p + at, length - at));
     at = Align4(at + childLength);
   }
@@ -801,23 +848,26 @@ const char kManifest[] =
 
 std::wstring Wide(const char* text) {
   std::wstring out;
-  for (const char* p = text; *p; ++p) out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  for (const char* p = text; *p; ++p)
+    out += static_cast<wchar_t>(static_cast<unsigned char>(*p));
   return out;
 }
 
 void CheckResources(const std::string& exe) {
   HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   Check(module != nullptr, exe + ": opens as a data file");
-  if (!module) return;
+  if (!module)
+    return;
   constexpr WORD kPortuguese = 0x0816;
 
   // The manifest: type 24, id 1, neutral, the exact text.
-  std::vector<WORD> manifestLanguages = Languages(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
+  std::vector<WORD> manifestLanguages =
+      Languages(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1));
   CheckEqual(manifestLanguages.size() == 1 && manifestLanguages[0] == 0, true,
              exe + ": one manifest, type 24 id 1, language neutral");
   TResource manifest = FindIn(module, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), 0);
-  Check(manifest.Bytes && std::string(reinterpret_cast<const char*>(manifest.Bytes), manifest.Size) ==
-                              kManifest,
+  Check(manifest.Bytes &&
+            std::string(reinterpret_cast<const char*>(manifest.Bytes), manifest.Size) == kManifest,
         exe + ": the manifest's text, nothing more");
 
   // The icon group: four 32-bit images, 128, 48, 32 and 16, each a bitmap with its mask.
@@ -837,12 +887,15 @@ void CheckResources(const std::string& exe) {
     WORD id = U16(entry + 12);
     TResource image = FindIn(module, RT_ICON, MAKEINTRESOURCEA(id), kPortuguese);
     Check(image.Bytes != nullptr, label + " in Portuguese (Portugal)");
-    if (!image.Bytes) continue;
-    Check(image.Size >= 8 && std::string(reinterpret_cast<const char*>(image.Bytes) + 1, 3) != "PNG",
-          label + " is no PNG");
+    if (!image.Bytes)
+      continue;
+    Check(
+        image.Size >= 8 && std::string(reinterpret_cast<const char*>(image.Bytes) + 1, 3) != "PNG",
+        label + " is no PNG");
     size_t maskBytes = static_cast<size_t>((size + 31) / 32 * 4) * size;
     Check(U32(image.Bytes) == 40 && U32(image.Bytes + 4) == static_cast<uint32_t>(size) &&
-              U32(image.Bytes + 8) == static_cast<uint32_t>(2 * size) && U16(image.Bytes + 14) == 32 &&
+              U32(image.Bytes + 8) == static_cast<uint32_t>(2 * size) &&
+              U16(image.Bytes + 14) == 32 &&
               image.Size == 40 + static_cast<size_t>(size) * size * 4 + maskBytes,
           label + " is a 32-bit bitmap with its mask");
   }
@@ -852,7 +905,8 @@ void CheckResources(const std::string& exe) {
   CheckEqual(versionLanguages.size() == 1 && versionLanguages[0] == kPortuguese, true,
              exe + ": version resource in Portuguese (Portugal)");
   TResource version = FindIn(module, RT_VERSION, MAKEINTRESOURCEA(1), kPortuguese);
-  if (!version.Bytes) return;
+  if (!version.Bytes)
+    return;
   TVersionNode root = ReadVersionNode(version.Bytes, version.Size);
   CheckEqual(Narrow(root.Key), std::string("VS_VERSION_INFO"), exe + ": version root");
   Check(root.ValueBytes == sizeof(VS_FIXEDFILEINFO), exe + ": the fixed part");
@@ -860,7 +914,8 @@ void CheckResources(const std::string& exe) {
     VS_FIXEDFILEINFO fixed;
     std::memcpy(&fixed, root.Value, sizeof fixed);
     Check(fixed.dwSignature == 0xFEEF04BD, exe + ": fixed part signature");
-    Check(fixed.dwFileVersionMS == 0x10000 && fixed.dwFileVersionLS == 0, exe + ": file version 1.0.0.0");
+    Check(fixed.dwFileVersionMS == 0x10000 && fixed.dwFileVersionLS == 0,
+          exe + ": file version 1.0.0.0");
     Check(fixed.dwProductVersionMS == 0x10000 && fixed.dwProductVersionLS == 0,
           exe + ": product version 1.0.0.0");
     CheckEqual(fixed.dwFileFlagsMask, 0x3Ful, exe + ": file flags mask");
@@ -877,28 +932,38 @@ void CheckResources(const std::string& exe) {
     if (block.Key == L"StringFileInfo") {
       for (const TVersionNode& table : block.Children) {
         tables.push_back(Narrow(table.Key));
-        for (const TVersionNode& value : table.Children) strings.emplace_back(Narrow(value.Key), value.Text);
+        for (const TVersionNode& value : table.Children)
+          strings.emplace_back(Narrow(value.Key), value.Text);
       }
     } else if (block.Key == L"VarFileInfo") {
       for (const TVersionNode& var : block.Children) {
-        if (var.Key != L"Translation") continue;
-        for (size_t i = 0; i + 3 < var.ValueBytes; i += 4) translations.push_back(U32(var.Value + i));
+        if (var.Key != L"Translation")
+          continue;
+        for (size_t i = 0; i + 3 < var.ValueBytes; i += 4)
+          translations.push_back(U32(var.Value + i));
       }
     }
   }
-  CheckEqual(tables.size() == 1 && tables[0] == "081604E4", true, exe + ": one string table, 081604E4");
+  CheckEqual(tables.size() == 1 && tables[0] == "081604E4", true,
+             exe + ": one string table, 081604E4");
   CheckEqual(translations.size() == 1 && translations[0] == (0x04E4u << 16 | 0x0816u), true,
              exe + ": one translation, 0x0816 with 0x04E4");
   const std::pair<const char*, const char*> kStrings[] = {
-      {"CompanyName", SONDREL_MAKER_HOST},   {"FileDescription", "Sondrel"},
-      {"FileVersion", "1.0.0.0"},            {"InternalName", "SONDREL"},
-      {"LegalCopyright", SONDREL_RIGHTS_HOLDER}, {"LegalTrademarks", SONDREL_MAKER_HOST},
-      {"OriginalFilename", ""},              {"ProductName", "Sondrel"},
-      {"ProductVersion", "1.0.0.0"},         {"Comments", SONDREL_MAKER_HOST},
+      {"CompanyName", SONDREL_MAKER_HOST},
+      {"FileDescription", "Sondrel"},
+      {"FileVersion", "1.0.0.0"},
+      {"InternalName", "SONDREL"},
+      {"LegalCopyright", SONDREL_RIGHTS_HOLDER},
+      {"LegalTrademarks", SONDREL_MAKER_HOST},
+      {"OriginalFilename", ""},
+      {"ProductName", "Sondrel"},
+      {"ProductVersion", "1.0.0.0"},
+      {"Comments", SONDREL_MAKER_HOST},
   };
   CheckEqual(strings.size(), std::size(kStrings), exe + ": number of version strings");
   for (size_t i = 0; i < strings.size() && i < std::size(kStrings); ++i) {
-    CheckEqual(strings[i].first, std::string(kStrings[i].first), exe + ": version string " + std::to_string(i) + " key");
+    CheckEqual(strings[i].first, std::string(kStrings[i].first),
+               exe + ": version string " + std::to_string(i) + " key");
     Check(strings[i].second == Wide(kStrings[i].second), exe + ": " + kStrings[i].first + " value",
           "got '" + Narrow(strings[i].second) + "'");
   }
@@ -910,7 +975,8 @@ void CheckResources(const std::string& exe) {
   Check(bytes.find("TOOL.exe n\xE3o encontrado, o programa n\xE3o ir\xE1 funcionar.") !=
             std::string::npos,
         exe + ": the message in Windows-1252");
-  Check(bytes.find("n\xC3\xA3o") == std::string::npos && bytes.find("ir\xC3\xA1") == std::string::npos,
+  Check(bytes.find("n\xC3\xA3o") == std::string::npos &&
+            bytes.find("ir\xC3\xA1") == std::string::npos,
         exe + ": no UTF-8 text");
 }
 
@@ -921,7 +987,8 @@ int main(int argc, char** argv) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "resources" && argc > 2) {
-    for (int i = 2; i < argc; ++i) CheckResources(argv[i]);
+    for (int i = 2; i < argc; ++i)
+      CheckResources(argv[i]);
   } else if (mode == "ui" && argc == 6) {
     TPaths paths{argv[2], argv[3], argv[4], argv[5]};
     CaseLayout(paths);
