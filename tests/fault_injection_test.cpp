@@ -302,6 +302,7 @@ const TLinkedOutputCase kLinkedOutputCases[] = {
     {"SymbolicLinkToTheInput", "v.XA#0.wav", "v.XA", true},
     {"HardLinkToTheInput", "v.XA#0.wav", "v.XA", false},
     {"SymbolicLinkToAnotherFile", "v.XA#1.wav", "notes.txt", true},
+    {"HardLinkToAnotherFile", "v.XA#1.wav", "notes.txt", false},
     // Written through, it would create a file somewhere else.
     {"DanglingSymbolicLink", "v.XA#0.wav", "sub/elsewhere.wav", true},
 };
@@ -309,10 +310,10 @@ const TLinkedOutputCase kLinkedOutputCases[] = {
 class LinkedOutput : public testing::TestWithParam<TLinkedOutputCase> {};
 
 TEST_P(LinkedOutput, ReplacedAndTheTargetKept) {
-  if (ConverterUnderTest().UnderWine) {
-    GTEST_SKIP() << "these links are made by the POSIX file system, outside what Wine maps";
-  }
   const TLinkedOutputCase& c = GetParam();
+  if (ConverterUnderTest().UnderWine && c.Symbolic) {
+    GTEST_SKIP() << "Wine shows a POSIX symbolic link as the file it leads to";
+  }
   const std::vector<int16_t> pcm0 = Tone(100, 440);
   const std::vector<int16_t> pcm1 = Tone(50, 660);
   TTestFolder folder;
@@ -328,10 +329,18 @@ TEST_P(LinkedOutput, ReplacedAndTheTargetKept) {
   const TRunResult result = Convert(folder, "v.XA");
 
   ExpectCleanExit(result);
+  const TFixtureFile written[2] = {{"v.XA#0.wav", WavFileBytes(22050, pcm0)},
+                                   {"v.XA#1.wav", WavFileBytes(22050, pcm1)}};
+  if (ConverterUnderTest().UnderWine && std::string(c.Target) == "v.XA") {
+    // Windows cannot remove a name of a file that is open without delete
+    // sharing, as the input is: the slot fails and the input stays whole.
+    EXPECT_EQ(result.StandardOutput,
+              "v.XA\r\n    track #0: present\r\n      write error\r\n    track #1: present\r\n");
+    ExpectOnlyWritten(before, folder.Snapshot(), {written[1]});
+    return;
+  }
   EXPECT_EQ(result.StandardOutput, "v.XA\r\n    track #0: present\r\n    track #1: present\r\n");
-  ExpectOnlyWritten(
-      before, folder.Snapshot(),
-      {{"v.XA#0.wav", WavFileBytes(22050, pcm0)}, {"v.XA#1.wav", WavFileBytes(22050, pcm1)}});
+  ExpectOnlyWritten(before, folder.Snapshot(), {written[0], written[1]});
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, LinkedOutput, testing::ValuesIn(kLinkedOutputCases),

@@ -41,6 +41,29 @@ bool WriteHandle(HANDLE handle, const void* buffer, size_t count, size_t& moved)
   return true;
 }
 
+// A symbolic link, a junction, or one of several names of a file: writing
+// through it would change what it leads to, which may be an input.
+bool LeadsElsewhere(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return true;
+  }
+  HANDLE handle =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool shared =
+      GetFileInformationByHandle(handle, &information) && information.nNumberOfLinks > 1;
+  CloseHandle(handle);
+  return shared;
+}
+
 bool UsableHandle(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
@@ -79,6 +102,10 @@ bool OpenFileForReading(TFile& file, const std::string& path) {
 }
 
 bool CreateFileForWriting(TFile& file, const std::string& path) {
+  // Such a name is replaced by a new file instead of written through.
+  if (LeadsElsewhere(path) && !DeleteFileA(path.c_str())) {
+    return false;
+  }
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
