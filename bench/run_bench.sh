@@ -46,24 +46,27 @@ run_case() {
     sox8) "$@" sox "$work/adpcm8.wav" -e signed -b 16 "$out" ;;
     ffmpeg8) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm8.wav" -c:a pcm_s16le "$out" ;;
     ours64) "$@" "$tool" "$work/adpcm64.xa" >/dev/null ;;
-    ours64_4k) "$@" "$without_huge_pages" "$tool" "$work/adpcm64.xa" >/dev/null ;;
+    huge64) "$@" "$tool" "$work/adpcm64.xa" >/dev/null ;;
+    small64) "$@" "$without_huge_pages" "$tool" "$work/adpcm64.xa" >/dev/null ;;
     sox64) "$@" sox "$work/adpcm64.wav" -e signed -b 16 "$out" ;;
     ffmpeg64) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm64.wav" -c:a pcm_s16le "$out" ;;
     cp_adpcm64) "$@" cp "$work/copy_adpcm64.wav" "$out" ;;
     pcm64) "$@" "$tool" "$work/pcm64.xa" >/dev/null ;;
-    pcm64_4k) "$@" "$without_huge_pages" "$tool" "$work/pcm64.xa" >/dev/null ;;
+    huge_pcm64) "$@" "$tool" "$work/pcm64.xa" >/dev/null ;;
+    small_pcm64) "$@" "$without_huge_pages" "$tool" "$work/pcm64.xa" >/dev/null ;;
     cp_pcm64) "$@" cp "$work/copy_pcm64.wav" "$out" ;;
   esac
 }
 output_of() {
   case $1 in
     ours8) echo "$work/adpcm8.xa#0.wav" ;;
-    ours64 | ours64_4k) echo "$work/adpcm64.xa#0.wav" ;;
-    pcm64 | pcm64_4k) echo "$work/pcm64.xa#0.wav" ;;
+    ours64 | huge64 | small64) echo "$work/adpcm64.xa#0.wav" ;;
+    pcm64 | huge_pcm64 | small_pcm64) echo "$work/pcm64.xa#0.wav" ;;
     *) echo "$out" ;;
   esac
 }
-cases=(ours8 sox8 ffmpeg8 ours64 ours64_4k sox64 ffmpeg64 cp_adpcm64 pcm64 pcm64_4k cp_pcm64)
+cases=(ours8 sox8 ffmpeg8 ours64 sox64 ffmpeg64 cp_adpcm64 pcm64 cp_pcm64
+  huge64 small64 huge_pcm64 small_pcm64)
 
 echo "checking that the converter's samples equal sox's"
 for size in 8 64; do
@@ -100,24 +103,33 @@ measure() {
   rm -f "$(output_of "$name")"
 }
 
+# The converter against the other tools first; then, apart, with huge pages
+# and without, since a run without them leaves the machine's memory in a
+# state that slows whatever runs next.
 groups=(
   "ours8 sox8 ffmpeg8"
-  "ours64 ours64_4k sox64 ffmpeg64 cp_adpcm64"
-  "pcm64 pcm64_4k cp_pcm64"
+  "ours64 sox64 ffmpeg64 cp_adpcm64"
+  "pcm64 cp_pcm64"
 )
+page_groups=("huge64 small64" "huge_pcm64 small_pcm64")
 echo "timing: $runs runs of each, alternating"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
   "Linux $(uname -r), transparent huge pages $(cat /sys/kernel/mm/transparent_hugepage/enabled)"
 echo "load average before timing: $(cut -d' ' -f1-3 /proc/loadavg)"
-for ((run = 0; run < runs; ++run)); do
-  for group in "${groups[@]}"; do
-    read -ra names <<<"$group"
-    # A different tool goes first in each round.
-    for ((i = 0; i < ${#names[@]}; ++i)); do
-      measure "${names[(i + run) % ${#names[@]}]}"
+# Rounds over the given groups; a different case goes first in each round.
+time_rounds() {
+  local run group i names
+  for ((run = 0; run < runs; ++run)); do
+    for group in "$@"; do
+      read -ra names <<<"$group"
+      for ((i = 0; i < ${#names[@]}; ++i)); do
+        measure "${names[(i + run) % ${#names[@]}]}"
+      done
     done
   done
-done
+}
+time_rounds "${groups[@]}"
+time_rounds "${page_groups[@]}"
 
 # The median of the numbers on standard input, one a line.
 median() {
@@ -130,6 +142,13 @@ for name in "${cases[@]}"; do
   rss[$name]=$(awk '{print $2 / 1024}' "$log" | median | awk '{printf "%.1f", $1}')
   cpu[$name]=$(awk '{print 1000 * ($3 + $4)}' "$log" | median | awk '{printf "%.0f", $1}')
 done
+# A table row per "name label" line on standard input.
+case_rows() {
+  local name label
+  while read -r name label; do
+    echo "| $label | ${ms[$name]} | ${cpu[$name]} | ${rss[$name]} |"
+  done
+}
 ratio() { awk -v a="${ms[$1]}" -v b="${ms[$2]}" 'BEGIN {printf "%.2f", a / b}'; }
 verdict() { awk -v r="$1" -v t="$2" 'BEGIN {print (r <= t) ? "holds" : "MISSED"}'; }
 
@@ -150,18 +169,23 @@ EOF
 echo
 echo "| case | median ms | median CPU ms (user + sys) | peak RSS MiB |"
 echo "|---|---|---|---|"
-while read -r name label; do
-  echo "| $label | ${ms[$name]} | ${cpu[$name]} | ${rss[$name]} |"
-done <<'EOF'
+case_rows <<'EOF'
 ours8 8 MiB ADPCM, xa2wav
 sox8 8 MiB ADPCM, sox
 ffmpeg8 8 MiB ADPCM, ffmpeg
 ours64 64 MiB ADPCM, xa2wav
-ours64_4k 64 MiB ADPCM, xa2wav without huge pages
 sox64 64 MiB ADPCM, sox
 ffmpeg64 64 MiB ADPCM, ffmpeg
 cp_adpcm64 cp of a file as large as the 64 MiB ADPCM output
 pcm64 64 MiB PCM, xa2wav
-pcm64_4k 64 MiB PCM, xa2wav without huge pages
 cp_pcm64 cp of a file as large as the 64 MiB PCM output
+EOF
+echo
+echo "| huge pages, timed apart | median ms | median CPU ms (user + sys) | peak RSS MiB |"
+echo "|---|---|---|---|"
+case_rows <<'EOF'
+huge64 64 MiB ADPCM, xa2wav
+small64 64 MiB ADPCM, xa2wav without huge pages
+huge_pcm64 64 MiB PCM, xa2wav
+small_pcm64 64 MiB PCM, xa2wav without huge pages
 EOF
