@@ -2,6 +2,8 @@
 // are bytes of the system's ANSI code page and pass through unconverted.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform.h"
 #include "windows_command_line.h"
 
@@ -211,6 +213,18 @@ void* AllocateTrackMemory(size_t bytes) {
 void FreeTrackMemory(void* memory, size_t) {
   if (memory != nullptr) {
     VirtualFree(memory, 0, MEM_RELEASE);
+  }
+}
+
+void ReleaseTrackMemoryPages(void* part, size_t bytes) {
+  // Whole pages inside the piece only; the region itself is released later.
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const uintptr_t page = system.dwPageSize;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(part) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(part) + bytes) / page * page;
+  if (end > begin) {
+    VirtualFree(reinterpret_cast<void*>(begin), end - begin, MEM_DECOMMIT);
   }
 }
 
