@@ -409,6 +409,20 @@ std::string MakeFolder(const TPaths& paths, const std::string& name) {
   return folder;
 }
 
+// A case's folder with the converter beside where sondrel starts, as a user has it.
+std::string MakeFolderWithConverter(const TPaths& paths, const std::string& name) {
+  std::string folder = MakeFolder(paths, name);
+  CopyFileA(paths.Tool.c_str(), (folder + "\\TOOL.EXE").c_str(), FALSE);
+  return folder;
+}
+
+// The form of a started sondrel, checked to appear; null when it did not.
+HWND WaitForWindow(const TSondrel& sondrel, const std::string& name) {
+  HWND form = sondrel.WaitForm(20000);
+  Check(form != nullptr, name + ": the window appears");
+  return form;
+}
+
 // ---- Cases.
 
 void CaseMissing(const TPaths& paths, const std::string& name, bool folderNamedTool) {
@@ -544,11 +558,9 @@ void CheckLayout(const std::string& name, HWND form) {
 
 void CaseLayout(const TPaths& paths) {
   const std::string name = "layout";
-  std::string folder = MakeFolder(paths, name);
-  CopyFileA(paths.Tool.c_str(), (folder + "\\TOOL.EXE").c_str(), FALSE);
+  std::string folder = MakeFolderWithConverter(paths, name);
   TSondrel sondrel(paths.Sondrel, folder);
-  HWND form = sondrel.WaitForm(20000);
-  Check(form != nullptr, name + ": the window appears");
+  HWND form = WaitForWindow(sondrel, name);
   if (!form)
     return;
   Sleep(1000);
@@ -636,11 +648,9 @@ bool ChooseInDialog(TSondrel& sondrel, HWND form, HWND browse, const std::string
 
 void CaseDialog(const TPaths& paths) {
   const std::string name = "dialog";
-  std::string folder = MakeFolder(paths, name);
-  CopyFileA(paths.Tool.c_str(), (folder + "\\TOOL.EXE").c_str(), FALSE);
+  std::string folder = MakeFolderWithConverter(paths, name);
   TSondrel sondrel(paths.Sondrel, folder);
-  HWND form = sondrel.WaitForm(20000);
-  Check(form != nullptr, name + ": the window appears");
+  HWND form = WaitForWindow(sondrel, name);
   if (!form)
     return;
   std::vector<HWND> children = Children(form);
@@ -693,15 +703,13 @@ bool WaitConverterDone(TSondrel& sondrel, DWORD totalBefore, int milliseconds) {
 
 // Chord.XA holds two tracks, Tone.XA one.
 void CaseConvert(const TPaths& paths, const std::string& name, const std::string& subfolder) {
-  std::string folder = MakeFolder(paths, "convert");
-  CopyFileA(paths.Tool.c_str(), (folder + "\\TOOL.EXE").c_str(), FALSE);
+  std::string folder = MakeFolderWithConverter(paths, "convert");
   std::string target = folder + (subfolder.empty() ? "" : "\\" + subfolder);
   std::string xa = target + "\\" + (subfolder.empty() ? "Chord.XA" : "Tone.XA");
   Check(FileThere(xa), name + ": the fixture is in place", xa);
 
   TSondrel sondrel(paths.Sondrel, folder);
-  HWND form = sondrel.WaitForm(20000);
-  Check(form != nullptr, name + ": the window appears");
+  HWND form = WaitForWindow(sondrel, name);
   if (!form)
     return;
   std::vector<HWND> children = Children(form);
@@ -722,11 +730,9 @@ void CaseConvert(const TPaths& paths, const std::string& name, const std::string
 
 void CaseConvertEmpty(const TPaths& paths) {
   const std::string name = "convert empty";
-  std::string folder = MakeFolder(paths, "empty");
-  CopyFileA(paths.Tool.c_str(), (folder + "\\TOOL.EXE").c_str(), FALSE);
+  std::string folder = MakeFolderWithConverter(paths, "empty");
   TSondrel sondrel(paths.Sondrel, folder);
-  HWND form = sondrel.WaitForm(20000);
-  Check(form != nullptr, name + ": the window appears");
+  HWND form = WaitForWindow(sondrel, name);
   if (!form)
     return;
   std::vector<HWND> children = Children(form);
