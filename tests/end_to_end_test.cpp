@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "converter_run.h"
 #include "test_folder.h"
 #include "xa_builder.h"
@@ -423,9 +424,6 @@ TEST(EndToEndSpecialFiles, FifoIsNotAccessible) {
             FileGroups("pipe.XA\r\n  not accessible\r\nb.XA\r\n" + kTrack0Only));
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, EndToEnd, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<TEndToEndCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Converter, EndToEnd, testing::ValuesIn(Cases()), TCaseName());
 
 }  // namespace

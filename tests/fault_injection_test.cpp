@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "converter_run.h"
 #include "test_folder.h"
 #include "xa_builder.h"
@@ -116,10 +117,7 @@ TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
   ExpectOnlyWritten(before, folder.Snapshot(), written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, FullDisk, testing::ValuesIn(kFullDiskCases),
-                         [](const testing::TestParamInfo<TFullDiskCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Converter, FullDisk, testing::ValuesIn(kFullDiskCases), TCaseName());
 
 // An input that another process deletes or cuts short while the converter
 // works on it, at a chosen call (see support/fault_injector.cpp).
@@ -215,9 +213,7 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, ChangingInput, testing::ValuesIn(ChangingInputCases()),
-                         [](const testing::TestParamInfo<TChangingInputCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+                         TCaseName());
 
 // Outputs that the converter may not write: as root, permissions bind only
 // once it runs as an ordinary user, so it is started as "nobody".
@@ -280,9 +276,7 @@ TEST_P(ReadOnlyOutput, WriteErrorAndNothingChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, ReadOnlyOutput, testing::ValuesIn(ReadOnlyCases()),
-                         [](const testing::TestParamInfo<TReadOnlyCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+                         TCaseName());
 
 // Output names that are links already, as an unpacked archive may hold: the
 // link is replaced by the new file, and what it led to, an input among
@@ -344,8 +338,6 @@ TEST_P(LinkedOutput, ReplacedAndTheTargetKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, LinkedOutput, testing::ValuesIn(kLinkedOutputCases),
-                         [](const testing::TestParamInfo<TLinkedOutputCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+                         TCaseName());
 
 }  // namespace

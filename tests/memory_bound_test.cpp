@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "converter_run.h"
 #include "test_folder.h"
 #include "xa_builder.h"
@@ -114,10 +115,7 @@ TEST_P(ForgedSizes, PeakMemoryFollowsTheFileNotTheHeader) {
   ExpectOnlyWritten(before, folder.Snapshot(), {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, ForgedSizes, testing::ValuesIn(ForgedCases()),
-                         [](const testing::TestParamInfo<TForgedCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Converter, ForgedSizes, testing::ValuesIn(ForgedCases()), TCaseName());
 
 // A track that is really in the file but cannot be given memory is a read
 // error, and the next slot is still converted.
@@ -176,10 +174,7 @@ TEST_P(NoMemory, ReadErrorThenTheNextSlot) {
   ExpectOnlyWritten(before, folder.Snapshot(), {{"m.XA#1.wav", WavFileBytes(22050, expected)}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, NoMemory, testing::ValuesIn(kNoMemoryCases),
-                         [](const testing::TestParamInfo<TNoMemoryCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Converter, NoMemory, testing::ValuesIn(kNoMemoryCases), TCaseName());
 
 // Thousands of matches in one folder, of every kind: each is handled, and a
 // run over all of them peaks no higher than a run over one; a track buffer

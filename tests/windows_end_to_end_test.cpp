@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_name.h"
 #include "converter_run.h"
 #include "test_folder.h"
 #include "xa_builder.h"
@@ -303,10 +304,7 @@ TEST_P(WindowsEndToEnd, OutputAndFilesAreExact) {
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Converter, WindowsEndToEnd, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<TWindowsCase>& info) {
-                           return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Converter, WindowsEndToEnd, testing::ValuesIn(Cases()), TCaseName());
 
 // Hidden, system and read-only files are matches like any other.
 TEST_F(WindowsEndToEndTest, AttributesDoNotHideMatches) {
