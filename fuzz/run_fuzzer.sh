@@ -20,8 +20,6 @@ trap 'rm -rf "$fresh"' EXIT
 diff -r fuzz/seeds "$fresh"
 
 mkdir -p "$build/corpus" "$build/findings"
-# Inputs are written to a file per run: memory-backed storage keeps that cheap.
-[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 "$build/fuzz/xa_file_fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 \
   -dict=fuzz/xa.dict -artifact_prefix="$build/findings/" -print_final_stats=1 \
   "$build/corpus" fuzz/seeds

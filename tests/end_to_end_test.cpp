@@ -285,6 +285,12 @@ std::vector<TEndToEndCase> Cases() {
        "r.XA\r\n    track #0: present\r\n      read error\r\n"
        "    track #1: present\r\n      read error\r\n",
        {}},
+      // -1 div 2 is 0: a size that rounds to an empty track is still negative.
+      {"NegativeSizeRoundingToNothing",
+       {{"r.XA", RawXa(WithTrack(WithTrack(Pcm(), 0, 40, -1), 1, 40, 4), Ramp(4))}},
+       {"r.XA"},
+       "r.XA\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n",
+       {{"r.XA#1.wav", WavFileBytes(22050, SamplesOf(Ramp(4)))}}},
       {"ForgedHugeTracksCostNothing",
        {{"r.XA",
          RawXa(WithTrack(WithTrack(Adpcm(2048), 0, 40, 0x7FFFFFFF), 1, 0x7FFFFFFF, 0x7FFFFFFF),

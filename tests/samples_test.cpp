@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_streams.h"
 #include "platform.h"
 #include "test_folder.h"
 
@@ -50,10 +51,10 @@ TEST(WriteAndFreeSamples, WritesEveryByteInOrder) {
     TTestFolder folder;
     const std::string path = folder.Path + "out.wav";
     TSamples samples = NumberedSamples(c.Length);
-    TFile file;
-    ASSERT_TRUE(CreateFileForWriting(file, path)) << c.Name;
-    EXPECT_TRUE(WriteAndFreeSamples(file, samples)) << c.Name;
-    ASSERT_TRUE(CloseFile(file)) << c.Name;
+    TFileSink file;
+    ASSERT_TRUE(CreateFileForWriting(file.File, path)) << c.Name;
+    EXPECT_TRUE(WriteAndFreeSamples(file, samples).Ok) << c.Name;
+    ASSERT_TRUE(CloseFile(file.File)) << c.Name;
     EXPECT_EQ(samples.Data, nullptr) << c.Name;
     EXPECT_EQ(samples.Length, 0u) << c.Name;
     EXPECT_TRUE(ReadWhole(path) == ExpectedBytes(c.Length)) << c.Name;
@@ -64,13 +65,13 @@ TEST(WriteAndFreeSamples, FailedWriteStillFrees) {
   // A file open only for reading refuses every write.
   TTestFolder folder;
   folder.Add({{"in.wav", TBytes(4, 0)}});
-  TFile file;
-  ASSERT_TRUE(OpenFileForReading(file, folder.Path + "in.wav"));
+  TFileSink file;
+  ASSERT_TRUE(OpenFileForReading(file.File, folder.Path + "in.wav"));
   TSamples samples = NumberedSamples((size_t{4} << 20) + 1);
-  EXPECT_FALSE(WriteAndFreeSamples(file, samples));
+  EXPECT_FALSE(WriteAndFreeSamples(file, samples).Ok);
   EXPECT_EQ(samples.Data, nullptr);
   EXPECT_EQ(samples.Length, 0u);
-  CloseFile(file);
+  CloseFile(file.File);
 }
 
 }  // namespace

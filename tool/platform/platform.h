@@ -42,6 +42,10 @@ bool WriteBytes(TFile& file, const void* buffer, size_t count, size_t& moved);
 
 bool CloseFile(TFile& file);
 
+// The operating system's error number for the call that just failed (errno,
+// GetLastError), so that an outcome can keep the reason.
+int LastSystemError();
+
 // Enumerates the entries of one directory that match a wildcard mask, taking
 // every entry that is not a directory, in the platform's order.
 struct TEnumeration;

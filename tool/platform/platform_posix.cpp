@@ -161,6 +161,10 @@ bool CloseFile(TFile& file) {
   return close(fd) == 0;
 }
 
+int LastSystemError() {
+  return errno;
+}
+
 struct TEnumeration {
   DIR* Directory = nullptr;
   std::string DirectoryPath;  // with its trailing "/", or empty for the current folder

@@ -158,6 +158,10 @@ bool CloseFile(TFile& file) {
   return CloseHandle(handle) != FALSE;
 }
 
+int LastSystemError() {
+  return static_cast<int>(GetLastError());
+}
+
 struct TEnumeration {
   HANDLE Find = INVALID_HANDLE_VALUE;
 };

@@ -1,71 +1,42 @@
 #include "console.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
-#include "../platform/platform.h"
-
 namespace {
 
-// Redirected output is gathered here so that a large run does few writes.
 constexpr size_t kConsoleBufferSize = 64 * 1024;
-char gBuffer[kConsoleBufferSize];
-size_t gBuffered = 0;
 
-enum class TConsoleMode { Unknown, Terminal, Redirected };
-TConsoleMode gMode = TConsoleMode::Unknown;
-
-void Append(std::string_view text) {
-  if (gMode == TConsoleMode::Unknown) {
-    gMode = StandardOutputIsTerminal() ? TConsoleMode::Terminal : TConsoleMode::Redirected;
-  }
+bool Append(TConsole& console, std::string_view text) {
   while (!text.empty()) {
-    if (gBuffered == kConsoleBufferSize) {
-      FlushConsole();
+    if (console.Pending.size() == kConsoleBufferSize && !FlushConsole(console)) {
+      return false;
     }
-    size_t room = kConsoleBufferSize - gBuffered;
-    size_t take = text.size() < room ? text.size() : room;
-    std::memcpy(gBuffer + gBuffered, text.data(), take);
-    gBuffered += take;
+    const size_t room = kConsoleBufferSize - console.Pending.size();
+    const size_t take = text.size() < room ? text.size() : room;
+    console.Pending.append(text.substr(0, take));
     text.remove_prefix(take);
   }
+  return true;
 }
 
-// On a terminal every print shows at once, a line without its end included.
-void ShowIfTerminal() {
-  if (gMode == TConsoleMode::Terminal) {
-    FlushConsole();
-  }
+bool ShowIfTerminal(TConsole& console) {
+  return !console.ShowsAtOnce || FlushConsole(console);
 }
 
 }  // namespace
 
-void Print(std::string_view text) {
-  Append(text);
-  ShowIfTerminal();
+bool Print(TConsole& console, std::string_view text) {
+  return Append(console, text) && ShowIfTerminal(console);
 }
 
-void PrintLine(std::string_view text) {
-  Append(text);
-  Append("\r\n");
-  ShowIfTerminal();
+bool PrintLine(TConsole& console, std::string_view text) {
+  return Append(console, text) && Append(console, "\r\n") && ShowIfTerminal(console);
 }
 
-void FlushConsole() {
-  if (gBuffered == 0) {
-    return;
+bool FlushConsole(TConsole& console) {
+  if (console.Pending.empty()) {
+    return true;
   }
-  size_t count = gBuffered;
-  gBuffered = 0;
-  if (!WriteStandardOutput(gBuffer, count)) {
-    StopRun("Cannot write to standard output.");
-  }
-}
-
-void StopRun(std::string_view message) {
-  std::string line(message);
-  line += "\r\n";
-  WriteStandardError(line.data(), line.size());
-  std::exit(1);
+  const size_t count = console.Pending.size();
+  const TIoStatus status = console.Output->Write(console.Pending.data(), count);
+  console.Pending.clear();
+  return MovedAll(status, count);
 }

@@ -1,14 +1,23 @@
-// Progress lines on standard output, and the two failures that stop a run.
+// Progress lines on standard output, or on any byte sink.
 #pragma once
 
+#include <string>
 #include <string_view>
 
-// Writes text without a line end; on a terminal it shows at once.
-void Print(std::string_view text);
-// Writes text and the CR LF that ends every console line on every platform.
-void PrintLine(std::string_view text);
-// Writes out whatever is still buffered; stops the run when that fails.
-void FlushConsole();
+#include "byte_streams.h"
 
-// Ends the process with status 1 after one message on standard error.
-[[noreturn]] void StopRun(std::string_view message);
+struct TConsole {
+  TByteSink* Output = nullptr;
+  // A terminal shows every print at once, a line without its end included;
+  // other output is gathered so that a large run does few writes.
+  bool ShowsAtOnce = false;
+  std::string Pending;
+};
+
+// Writes text without a line end. Each of these answers false when the
+// output cannot be written, which ends the run.
+[[nodiscard]] bool Print(TConsole& console, std::string_view text);
+// Writes text and the CR LF that ends every console line on every platform.
+[[nodiscard]] bool PrintLine(TConsole& console, std::string_view text);
+// Writes out whatever is still gathered.
+[[nodiscard]] bool FlushConsole(TConsole& console);

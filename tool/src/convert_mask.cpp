@@ -1,46 +1,65 @@
 #include "convert_mask.h"
 
-#include "console.h"
 #include "convert_tracks.h"
-#include "xa_header.h"
+#include "file_streams.h"
 
 namespace {
 
-void CloseInput(TFile& file, const std::string& fullPath) {
-  if (!CloseFile(file)) {
-    StopRun("Cannot close \"" + fullPath + "\".");
+// Converts one match that is open; false when the run must stop.
+bool ConvertOpenFile(TConversion& conversion, TFile& file, const std::string& fullPath,
+                     TRunOutcome& run) {
+  TFileSource input(file);
+  const bool goesOn = ConvertXaFile(conversion, input, fullPath, run);
+  if (!CloseFile(file) && goesOn) {
+    run.Stop = TStopReason::CloseFailed;
+    run.FileNotClosed = fullPath;
+    run.StopSystemError = LastSystemError();
+    return false;
   }
+  return goesOn;
+}
+
+// Reports and converts one match; false when the run must stop.
+bool ConvertMatch(TConversion& conversion, const std::string& fullPath, TRunOutcome& run) {
+  ++run.Matches;
+  if (!ReportLine(conversion.Console, fullPath, run)) {
+    return false;
+  }
+  TFile file;
+  const TOutcome opened = OpenXaFile(file, fullPath);
+  if (opened.Kind != TOutcomeKind::Done) {
+    return ReportOutcome(conversion.Console, opened, run);
+  }
+  return ConvertOpenFile(conversion, file, fullPath, run);
 }
 
 }  // namespace
 
-bool OpenXaFile(TFile& file, const std::string& fullPath) {
-  return fullPath.size() <= kMaxPathBytes && OpenFileForReading(file, fullPath);
+TOutcome OpenXaFile(TFile& file, const std::string& fullPath) {
+  if (fullPath.size() > kMaxPathBytes) {
+    return Outcome(TOutcomeKind::NotAccessible);
+  }
+  if (!OpenFileForReading(file, fullPath)) {
+    return Outcome(TOutcomeKind::NotAccessible, 0, LastSystemError());
+  }
+  return Outcome(TOutcomeKind::Done);
 }
 
-void ConvertMask(const std::string& mask) {
+TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
+  TRunOutcome run;
   const std::string directoryPart = mask.substr(0, DirectoryPartLength(mask));
   std::string name;
   TEnumeration* enumeration = FindFirstMatch(mask, name);
   if (enumeration == nullptr) {
-    PrintLine("No matches for \"" + mask + "\"");
-    return;
+    ReportLine(console, "No matches for \"" + mask + "\"", run);
+    return run;
   }
+  TFileOutputs outputs;
+  TConversion conversion{console, outputs};
+  bool goesOn = true;
   do {
-    const std::string fullPath = directoryPart + name;
-    PrintLine(fullPath);
-    TFile file;
-    if (!OpenXaFile(file, fullPath)) {
-      PrintLine("  not accessible");
-      continue;
-    }
-    XaHeader header;
-    if (ReadXaHeader(file, header)) {
-      ConvertTracks(file, fullPath, header);
-    } else {
-      PrintLine("  not a valid XA file");
-    }
-    CloseInput(file, fullPath);
-  } while (FindNextMatch(enumeration, name));
+    goesOn = ConvertMatch(conversion, directoryPart + name, run);
+  } while (goesOn && FindNextMatch(enumeration, name));
   EndEnumeration(enumeration);
+  return run;
 }

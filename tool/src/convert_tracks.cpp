@@ -1,10 +1,10 @@
 #include "convert_tracks.h"
 
 #include <bit>
-#include <cstdio>
 
-#include "console.h"
+#include "../platform/platform.h"
 #include "ima_adpcm.h"
+#include "samples.h"
 #include "wav_header.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -12,141 +12,182 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-// The one header record of the run: every successful load rewrites its
-// variable fields, and every output file receives it as it then stands.
-WavHeader gWavHeader = InitialWavHeader();
-
-// The largest data chunk a RIFF size field can describe (+36, see FillWavHeader).
+// The largest data chunk a RIFF size field can describe (+36, see TrackWavHeader).
 constexpr int64_t kMaxWavDataSize = 0xFFFFFFFFll - 36;
 
-// A header may describe a track that lies outside the file; it is refused
+// A loader's outcome: Done with the header of the WAV file it makes, or the
+// reason the track gets no file.
+struct TLoadedTrack {
+  TOutcome Outcome;
+  WavHeader Header;
+};
+
+TLoadedTrack Loaded(const XaHeader& header, int64_t dataSize) {
+  return {Outcome(TOutcomeKind::Done),
+          TrackWavHeader(header.SampleRate, static_cast<uint32_t>(dataSize))};
+}
+
+TLoadedTrack NotLoaded(TOutcome outcome) {
+  return {outcome, {}};
+}
+
+TLoadedTrack ReadError(int systemError = 0) {
+  return NotLoaded(Outcome(TOutcomeKind::ReadError, 0, systemError));
+}
+
+// A header may describe a track that lies outside the input; it is refused
 // before any memory is taken, so that a forged size costs nothing.
-bool TrackLiesInFile(TFile& file, int32_t offset, int64_t bytesToRead) {
+bool TrackLiesInInput(TByteSource& input, int32_t offset, int64_t bytesToRead) {
   if (offset < 0 || bytesToRead < 0) {
     return false;
   }
   if (bytesToRead == 0) {
     return true;
   }
-  int64_t length = FileLength(file);
+  const int64_t length = input.Length();
   return length >= 0 && static_cast<int64_t>(offset) + bytesToRead <= length;
 }
 
-bool ReadTrackBytes(TFile& file, int32_t offset, void* buffer, size_t count) {
-  size_t moved = 0;
-  return SeekFromStart(file, offset) && ReadBytes(file, buffer, count, moved) && moved == count;
-}
-
-void PrintReadError() {
-  PrintLine("      read error");
-}
-
-bool WriteAll(TFile& file, const void* bytes, size_t count) {
-  size_t moved = 0;
-  return WriteBytes(file, bytes, count, moved) && moved == count;
-}
-
-// Frees the samples once they are written.
-void WriteWavFile(const std::string& outputName, TSamples& samples) {
-  TFile output;
-  if (outputName.size() > kMaxPathBytes || !CreateFileForWriting(output, outputName)) {
-    PrintLine("      write error");
-    return;
+// The track's bytes in one read; the system's reason when that failed.
+TIoStatus ReadTrackBytes(TByteSource& input, int32_t offset, void* buffer, size_t count) {
+  const TIoStatus seek = input.Seek(offset);
+  if (!seek.Ok) {
+    return seek;
   }
-  uint8_t header[kWavHeaderSize];
-  SerializeWavHeader(gWavHeader, header);
-  bool written = WriteAll(output, header, sizeof header);
-  written = WriteAndFreeSamples(output, samples) && written;
-  if (!written) {
-    PrintLine("      write error");
-  }
-  if (!CloseFile(output)) {
-    StopRun("Cannot close \"" + outputName + "\".");
-  }
+  return input.Read(buffer, count);
 }
 
-}  // namespace
-
-bool LoadPcmTrack(TFile& file, const XaHeader& header, int track, TSamples& samples) {
+TLoadedTrack LoadPcmTrack(TByteSource& input, const XaHeader& header, int track,
+                          TSamples& samples) {
   const int32_t offset = header.TrackOffset[track];
+  // A negative size would round towards an empty track.
+  if (header.TrackSize[track] < 0) {
+    return ReadError();
+  }
   const int64_t sampleCount = header.TrackSize[track] / 2;
   const int64_t bytes = 2 * sampleCount;  // an odd last byte is not read
-  if (!TrackLiesInFile(file, offset, bytes) ||
-      !SetSamplesLength(samples, static_cast<size_t>(sampleCount)) ||
-      !ReadTrackBytes(file, offset, samples.Data, static_cast<size_t>(bytes))) {
-    PrintReadError();
-    return false;
+  if (!TrackLiesInInput(input, offset, bytes) ||
+      !SetSamplesLength(samples, static_cast<size_t>(sampleCount))) {
+    return ReadError();
   }
-  FillWavHeader(gWavHeader, header.SampleRate, static_cast<uint32_t>(bytes));
-  return true;
+  const TIoStatus read = ReadTrackBytes(input, offset, samples.Data, static_cast<size_t>(bytes));
+  if (!MovedAll(read, static_cast<size_t>(bytes))) {
+    return ReadError(read.SystemError);
+  }
+  return Loaded(header, bytes);
 }
 
-bool LoadAdpcmTrack(TFile& file, const XaHeader& header, int track, TSamples& samples) {
+TLoadedTrack LoadAdpcmTrack(TByteSource& input, const XaHeader& header, int track,
+                            TSamples& samples) {
   const int32_t blockSize = header.BlockSize;
   if (blockSize < kAdpcmBlockHeaderSize || blockSize % 2 != 0) {
-    char line[64];
-    std::snprintf(line, sizeof line, "      invalid block size %d", static_cast<int>(blockSize));
-    PrintLine(line);
-    return false;
+    return NotLoaded(Outcome(TOutcomeKind::InvalidBlockSize, blockSize));
   }
   const int32_t offset = header.TrackOffset[track];
   const int64_t bytes = header.TrackSize[track];
-  if (!TrackLiesInFile(file, offset, bytes)) {
-    PrintReadError();
-    return false;
+  if (!TrackLiesInInput(input, offset, bytes)) {
+    return ReadError();
   }
   // Whole blocks only: a trailing piece shorter than a block yields nothing.
   const int64_t sampleCount = (bytes / blockSize) * SamplesPerAdpcmBlock(blockSize);
   const int64_t dataSize = 2 * sampleCount;
   if (dataSize > kMaxWavDataSize) {
-    PrintReadError();
-    return false;
+    return ReadError();
   }
   void* data = AllocateTrackMemory(static_cast<size_t>(bytes));
-  bool loaded = data != nullptr && SetSamplesLength(samples, static_cast<size_t>(sampleCount)) &&
-                ReadTrackBytes(file, offset, data, static_cast<size_t>(bytes));
-  if (loaded) {
-    FillWavHeader(gWavHeader, header.SampleRate, static_cast<uint32_t>(dataSize));
+  if (data == nullptr || !SetSamplesLength(samples, static_cast<size_t>(sampleCount))) {
+    FreeTrackMemory(data, static_cast<size_t>(bytes));
+    return ReadError();
+  }
+  const TIoStatus read = ReadTrackBytes(input, offset, data, static_cast<size_t>(bytes));
+  const bool complete = MovedAll(read, static_cast<size_t>(bytes));
+  if (complete) {
     DecodeAdpcmBlocks(static_cast<const uint8_t*>(data), static_cast<size_t>(bytes), blockSize,
                       samples);
-  } else {
-    PrintReadError();
   }
-  if (data != nullptr) {
-    FreeTrackMemory(data, static_cast<size_t>(bytes));
-  }
-  return loaded;
+  FreeTrackMemory(data, static_cast<size_t>(bytes));
+  return complete ? Loaded(header, dataSize) : ReadError(read.SystemError);
 }
 
-void ConvertTracks(TFile& file, const std::string& fullPath, const XaHeader& header) {
-  if (header.Compression != CompressionPcm && header.Compression != CompressionImaAdpcm) {
-    char line[64];
-    std::snprintf(line, sizeof line, "  unknown compression type %d",
-                  static_cast<int>(header.Compression));
-    PrintLine(line);
-    return;
-  }
-  TSamples samples;
-  for (int track = 0; track < 2; ++track) {
-    char text[32];
-    std::snprintf(text, sizeof text, "    track #%d: ", track);
-    Print(text);
-    if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
-      PrintLine("not present");
-      continue;
-    }
-    PrintLine("present");
+// Writes the header and the samples, then frees the samples. Every failure of
+// an open output file is one write error; its close stops the run if it fails.
+bool WriteWavFile(TConversion& conversion, const std::string& outputName, const WavHeader& header,
+                  TSamples& samples, TRunOutcome& run) {
+  int createError = 0;
+  TByteSink* output = conversion.Outputs.Create(outputName, createError);
+  if (output == nullptr) {
     FreeSamples(samples);
-    bool loaded = header.Compression == CompressionPcm
-                      ? LoadPcmTrack(file, header, track, samples)
-                      : LoadAdpcmTrack(file, header, track, samples);
-    // A track that was not read gets no file: its header would describe
-    // another track and its data would be zeros.
-    if (!loaded) {
+    return ReportOutcome(conversion.Console, Outcome(TOutcomeKind::WriteError, 0, createError),
+                         run);
+  }
+  uint8_t headerBytes[kWavHeaderSize];
+  SerializeWavHeader(header, headerBytes);
+  // Both writes are made whatever the first did, as the file keeps what was written.
+  const TIoStatus headerWritten = output->Write(headerBytes, sizeof headerBytes);
+  const TIoStatus samplesWritten = WriteAndFreeSamples(*output, samples);
+  bool goesOn = true;
+  if (!MovedAll(headerWritten, sizeof headerBytes) || !samplesWritten.Ok) {
+    const int reason = headerWritten.Ok ? samplesWritten.SystemError : headerWritten.SystemError;
+    goesOn = ReportOutcome(conversion.Console, Outcome(TOutcomeKind::WriteError, 0, reason), run);
+  }
+  const TIoStatus closed = conversion.Outputs.Close(output);
+  if (!closed.Ok && goesOn) {
+    run.Stop = TStopReason::CloseFailed;
+    run.FileNotClosed = outputName;
+    run.StopSystemError = closed.SystemError;
+    return false;
+  }
+  return goesOn;
+}
+
+bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string& fullPath,
+                  const XaHeader& header, int track, TRunOutcome& run) {
+  TSamples samples;
+  const TLoadedTrack loaded = header.Compression == CompressionPcm
+                                  ? LoadPcmTrack(input, header, track, samples)
+                                  : LoadAdpcmTrack(input, header, track, samples);
+  // A track that was not read gets no file: its header would describe
+  // another track and its data would be zeros.
+  if (loaded.Outcome.Kind != TOutcomeKind::Done) {
+    FreeSamples(samples);
+    return ReportOutcome(conversion.Console, loaded.Outcome, run);
+  }
+  const std::string outputName = fullPath + "#" + std::to_string(track) + ".wav";
+  return WriteWavFile(conversion, outputName, loaded.Header, samples, run);
+}
+
+}  // namespace
+
+bool ConvertTracks(TConversion& conversion, TByteSource& input, const std::string& fullPath,
+                   const XaHeader& header, TRunOutcome& run) {
+  if (header.Compression != CompressionPcm && header.Compression != CompressionImaAdpcm) {
+    return ReportOutcome(conversion.Console,
+                         Outcome(TOutcomeKind::UnknownCompression, header.Compression), run);
+  }
+  for (int track = 0; track < 2; ++track) {
+    if (!ReportText(conversion.Console, "    track #" + std::to_string(track) + ": ", run)) {
+      return false;
+    }
+    if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
+      if (!ReportLine(conversion.Console, "not present", run)) {
+        return false;
+      }
       continue;
     }
-    std::snprintf(text, sizeof text, "#%d.wav", track);
-    WriteWavFile(fullPath + text, samples);
+    if (!ReportLine(conversion.Console, "present", run) ||
+        !ConvertTrack(conversion, input, fullPath, header, track, run)) {
+      return false;
+    }
   }
-  FreeSamples(samples);
+  return true;
+}
+
+bool ConvertXaFile(TConversion& conversion, TByteSource& input, const std::string& fullPath,
+                   TRunOutcome& run) {
+  XaHeader header;
+  const TOutcome checked = ReadXaHeader(input, header);
+  if (checked.Kind != TOutcomeKind::Done) {
+    return ReportOutcome(conversion.Console, checked, run);
+  }
+  return ConvertTracks(conversion, input, fullPath, header, run);
 }

@@ -1,17 +1,28 @@
-// Turns the tracks of one accepted XA file into 16-bit stereo WAV files.
+// Turns the tracks of one XA input into 16-bit stereo WAV files.
 #pragma once
 
 #include <string>
 
-#include "../platform/platform.h"
-#include "samples.h"
+#include "byte_streams.h"
+#include "console.h"
+#include "outcomes.h"
 #include "xa_header.h"
 
-// Visits both track slots, printing one line each, and writes every present
-// track beside the input as "<full path>#<slot>.wav".
-void ConvertTracks(TFile& file, const std::string& fullPath, const XaHeader& header);
+// What the conversion of one input works with: where its lines go and where
+// its WAV files are made.
+struct TConversion {
+  TConsole& Console;
+  TOutputFiles& Outputs;
+};
 
-// Each loader reads track `track` into the emptied sample buffer and fills the
-// run's WAV header; on failure it prints its line and answers false.
-bool LoadPcmTrack(TFile& file, const XaHeader& header, int track, TSamples& samples);
-bool LoadAdpcmTrack(TFile& file, const XaHeader& header, int track, TSamples& samples);
+// Checks the header of an input that stands at its start and converts its
+// tracks, reporting each step on the console. The outcomes are added to run;
+// false when the run must stop (run says why).
+[[nodiscard]] bool ConvertXaFile(TConversion& conversion, TByteSource& input,
+                                 const std::string& fullPath, TRunOutcome& run);
+
+// Visits both track slots of an accepted input, printing one line each, and
+// writes every present track as "<full path>#<slot>.wav".
+[[nodiscard]] bool ConvertTracks(TConversion& conversion, TByteSource& input,
+                                 const std::string& fullPath, const XaHeader& header,
+                                 TRunOutcome& run);

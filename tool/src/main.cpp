@@ -5,15 +5,27 @@
 #include "../platform/platform.h"
 #include "console.h"
 #include "convert_mask.h"
+#include "file_streams.h"
+#include "outcomes.h"
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
+  TStandardOutputSink standardOutput;
+  TConsole console{&standardOutput, StandardOutputIsTerminal(), {}};
   const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  TRunOutcome run;
   if (arguments.empty()) {
-    PrintLine("Incorrect number of parameters.");
+    ReportLine(console, "Incorrect number of parameters.", run);
   } else {
-    ConvertMask(arguments[0]);  // further arguments are ignored
+    run = ConvertMask(console, arguments[0]);  // further arguments are ignored
   }
-  FlushConsole();
+  if (!Stopped(run) && !FlushConsole(console)) {
+    run.Stop = TStopReason::StandardOutputFailed;
+  }
+  if (Stopped(run)) {
+    const std::string line = StopMessage(run) + "\r\n";
+    WriteStandardError(line.data(), line.size());
+    return 1;
+  }
   return 0;
 }

@@ -37,14 +37,15 @@ void FreeSamples(TSamples& samples) {
   samples.Length = 0;
 }
 
-bool WriteAndFreeSamples(TFile& file, TSamples& samples) {
+TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples) {
   char* bytes = reinterpret_cast<char*>(samples.Data);
   const size_t total = samples.Length * sizeof(int16_t);
-  bool written = true;
-  for (size_t at = 0; at < total && written; at += kWritePiece) {
+  TIoStatus written = Moved(0);
+  for (size_t at = 0; at < total && written.Ok; at += kWritePiece) {
     const size_t piece = total - at < kWritePiece ? total - at : kWritePiece;
-    size_t moved = 0;
-    written = WriteBytes(file, bytes + at, piece, moved) && moved == piece;
+    const TIoStatus status = sink.Write(bytes + at, piece);
+    written = MovedAll(status, piece) ? Moved(written.Moved + piece)
+                                      : Failed(status.SystemError, written.Moved + status.Moved);
     ReleaseTrackMemoryPages(bytes + at, piece);
   }
   FreeSamples(samples);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct TFile;
+#include "byte_streams.h"
 
 struct TSamples {
   int16_t* Data = nullptr;
@@ -16,6 +16,6 @@ struct TSamples {
 bool SetSamplesLength(TSamples& samples, size_t length);
 void FreeSamples(TSamples& samples);
 
-// Writes all the samples to the file, then frees them; false when a write
+// Writes all the samples to the sink, then frees them; not Ok when a write
 // failed or came short. They are freed either way.
-bool WriteAndFreeSamples(TFile& file, TSamples& samples);
+TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples);

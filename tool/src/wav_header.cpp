@@ -4,34 +4,24 @@
 
 #include "little_endian.h"
 
-WavHeader InitialWavHeader() {
+WavHeader TrackWavHeader(int32_t sampleRate, uint32_t dataSize) {
+  constexpr uint32_t kFrameBytes = 4;  // 2 channels x 2 bytes
   WavHeader header;
   std::memcpy(header.RiffId, "RIFF", 4);
-  header.RiffSize = 0;
+  // +36: "WAVE", the fmt chunk and the data chunk's header.
+  header.RiffSize = dataSize + 36;
   std::memcpy(header.WaveId, "WAVE", 4);
   std::memcpy(header.FmtId, "fmt ", 4);
   header.FmtSize = 16;
   header.FormatTag = 1;  // PCM
-  header.Channels = 1;
-  header.SampleRate = 22050;
-  header.ByteRate = 22050;
-  header.BlockAlign = 2;
-  header.BitsPerSample = 16;
-  std::memcpy(header.DataId, "data", 4);
-  header.DataSize = 0;
-  return header;
-}
-
-void FillWavHeader(WavHeader& header, int32_t sampleRate, uint32_t dataSize) {
-  constexpr uint32_t kFrameBytes = 4;  // 2 channels x 2 bytes
   header.Channels = 2;
-  header.SampleRate = static_cast<uint32_t>(sampleRate);
+  header.SampleRate = static_cast<uint32_t>(sampleRate);              // bit for bit
   header.ByteRate = static_cast<uint32_t>(sampleRate) * kFrameBytes;  // modulo 2^32
   header.BlockAlign = kFrameBytes;
   header.BitsPerSample = 16;
+  std::memcpy(header.DataId, "data", 4);
   header.DataSize = dataSize;
-  // +36: "WAVE", the fmt chunk and the data chunk's header.
-  header.RiffSize = dataSize + 36;
+  return header;
 }
 
 void SerializeWavHeader(const WavHeader& header, uint8_t (&bytes)[kWavHeaderSize]) {

@@ -22,10 +22,7 @@ struct WavHeader {
   uint32_t DataSize;
 };
 
-// What the header holds before any track has been loaded.
-WavHeader InitialWavHeader();
-
-// Sets the fields that describe one track of 16-bit stereo samples.
-void FillWavHeader(WavHeader& header, int32_t sampleRate, uint32_t dataSize);
+// The header of a track of 16-bit stereo samples, dataSize bytes of them.
+WavHeader TrackWavHeader(int32_t sampleRate, uint32_t dataSize);
 
 void SerializeWavHeader(const WavHeader& header, uint8_t (&bytes)[kWavHeaderSize]);

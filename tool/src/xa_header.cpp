@@ -10,8 +10,9 @@ namespace {
 constexpr uint8_t kMagicBinary[4] = {0x65, 0x34, 0x78, 0x92};
 constexpr uint8_t kMagicText[4] = {'X', 'A', '3', '0'};
 
-}  // namespace
+constexpr size_t kXaHeaderSize = 40;
 
+// Fills the header from the 40 bytes; true when they begin with an accepted magic.
 bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header) {
   std::memcpy(header.Magic, bytes, 4);
   header.Reserved04 = GetI32Le(bytes + 4);
@@ -27,10 +28,14 @@ bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header) {
          std::memcmp(header.Magic, kMagicText, 4) == 0;
 }
 
-bool ReadXaHeader(TFile& file, XaHeader& header) {
+}  // namespace
+
+TOutcome ReadXaHeader(TByteSource& input, XaHeader& header) {
   uint8_t bytes[kXaHeaderSize] = {};
-  size_t moved = 0;
-  bool read = ReadBytes(file, bytes, sizeof bytes, moved);
-  bool magic = ParseXaHeader(bytes, header);
-  return read && moved == sizeof bytes && magic;
+  const TIoStatus read = input.Read(bytes, sizeof bytes);
+  const bool magic = ParseXaHeader(bytes, header);
+  if (MovedAll(read, sizeof bytes) && magic) {
+    return Outcome(TOutcomeKind::Done);
+  }
+  return Outcome(TOutcomeKind::NotXaFile, 0, read.SystemError);
 }

@@ -4,12 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../platform/platform.h"
+#include "byte_streams.h"
+#include "outcomes.h"
 
 constexpr int32_t CompressionPcm = 0;
 constexpr int32_t CompressionImaAdpcm = 1;
-
-constexpr size_t kXaHeaderSize = 40;
 
 struct XaHeader {
   uint8_t Magic[4];
@@ -22,9 +21,7 @@ struct XaHeader {
   int32_t BlockSize;
 };
 
-// Fills the header from the 40 bytes; true when they begin with an accepted magic.
-bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header);
-
-// Reads the first 40 bytes of the freshly opened file; true when they were all
-// read and form a valid header.
-bool ReadXaHeader(TFile& file, XaHeader& header);
+// Reads the first 40 bytes of the freshly opened input, from where it stands:
+// Done when they were all read and form a valid header, NotXaFile otherwise
+// (with the system's reason when the read failed).
+TOutcome ReadXaHeader(TByteSource& input, XaHeader& header);

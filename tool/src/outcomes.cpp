@@ -1,0 +1,73 @@
+#include "outcomes.h"
+
+#include <string_view>
+
+namespace {
+
+struct TOutcomeText {
+  TOutcomeKind Kind;
+  std::string_view Text;
+  bool ValueFollows;  // the outcome's value in signed decimal ends the line
+};
+
+// The lines of the README's table, with their indents: 2 blanks for a file,
+// 6 for a track.
+constexpr TOutcomeText kOutcomeTexts[] = {
+    {TOutcomeKind::NotAccessible, "  not accessible", false},
+    {TOutcomeKind::NotXaFile, "  not a valid XA file", false},
+    {TOutcomeKind::UnknownCompression, "  unknown compression type ", true},
+    {TOutcomeKind::ReadError, "      read error", false},
+    {TOutcomeKind::InvalidBlockSize, "      invalid block size ", true},
+    {TOutcomeKind::WriteError, "      write error", false},
+};
+
+bool NoteConsoleFailure(bool printed, TRunOutcome& run) {
+  if (!printed) {
+    run.Stop = TStopReason::StandardOutputFailed;
+  }
+  return printed;
+}
+
+}  // namespace
+
+std::string OutcomeLine(const TOutcome& outcome) {
+  for (const TOutcomeText& entry : kOutcomeTexts) {
+    if (entry.Kind == outcome.Kind) {
+      std::string line(entry.Text);
+      if (entry.ValueFollows) {
+        line += std::to_string(outcome.Value);
+      }
+      return line;
+    }
+  }
+  return {};
+}
+
+std::string StopMessage(const TRunOutcome& run) {
+  switch (run.Stop) {
+    case TStopReason::None:
+      return {};
+    case TStopReason::StandardOutputFailed:
+      return "Cannot write to standard output.";
+    case TStopReason::CloseFailed:
+      return "Cannot close \"" + run.FileNotClosed + "\".";
+  }
+  return {};
+}
+
+bool ReportOutcome(TConsole& console, const TOutcome& outcome, TRunOutcome& run) {
+  if (outcome.Kind == TOutcomeKind::Done) {
+    return true;
+  }
+  ++run.Failures;
+  run.LastFailure = outcome;
+  return ReportLine(console, OutcomeLine(outcome), run);
+}
+
+bool ReportLine(TConsole& console, std::string_view text, TRunOutcome& run) {
+  return NoteConsoleFailure(PrintLine(console, text), run);
+}
+
+bool ReportText(TConsole& console, std::string_view text, TRunOutcome& run) {
+  return NoteConsoleFailure(Print(console, text), run);
+}
