@@ -1,9 +1,21 @@
 #include "convert_mask.h"
 
+#include "../platform/platform.h"
 #include "convert_tracks.h"
 #include "file_streams.h"
 
 namespace {
+
+// Opens the match for reading only; NotAccessible when it cannot be opened.
+TOutcome OpenXaFile(TFile& file, const std::string& fullPath) {
+  if (fullPath.size() > kMaxPathBytes) {
+    return Outcome(TOutcomeKind::NotAccessible);
+  }
+  if (!OpenFileForReading(file, fullPath)) {
+    return Outcome(TOutcomeKind::NotAccessible, 0, LastSystemError());
+  }
+  return Outcome(TOutcomeKind::Done);
+}
 
 // Converts one match that is open; false when the run must stop.
 bool ConvertOpenFile(TConversion& conversion, TFile& file, const std::string& fullPath,
@@ -11,10 +23,7 @@ bool ConvertOpenFile(TConversion& conversion, TFile& file, const std::string& fu
   TFileSource input(file);
   const bool goesOn = ConvertXaFile(conversion, input, fullPath, run);
   if (!CloseFile(file) && goesOn) {
-    run.Stop = TStopReason::CloseFailed;
-    run.FileNotClosed = fullPath;
-    run.StopSystemError = LastSystemError();
-    return false;
+    return StopOnCloseFailure(run, fullPath, LastSystemError());
   }
   return goesOn;
 }
@@ -34,16 +43,6 @@ bool ConvertMatch(TConversion& conversion, const std::string& fullPath, TRunOutc
 }
 
 }  // namespace
-
-TOutcome OpenXaFile(TFile& file, const std::string& fullPath) {
-  if (fullPath.size() > kMaxPathBytes) {
-    return Outcome(TOutcomeKind::NotAccessible);
-  }
-  if (!OpenFileForReading(file, fullPath)) {
-    return Outcome(TOutcomeKind::NotAccessible, 0, LastSystemError());
-  }
-  return Outcome(TOutcomeKind::Done);
-}
 
 TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
   TRunOutcome run;

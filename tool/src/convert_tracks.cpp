@@ -132,10 +132,7 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, const 
   }
   const TIoStatus closed = conversion.Outputs.Close(output);
   if (!closed.Ok && goesOn) {
-    run.Stop = TStopReason::CloseFailed;
-    run.FileNotClosed = outputName;
-    run.StopSystemError = closed.SystemError;
-    return false;
+    return StopOnCloseFailure(run, outputName, closed.SystemError);
   }
   return goesOn;
 }
@@ -156,8 +153,8 @@ bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string
   return WriteWavFile(conversion, outputName, loaded.Header, samples, run);
 }
 
-}  // namespace
-
+// Visits both track slots of an accepted input, printing one line each, and
+// writes every present track as "<full path>#<slot>.wav".
 bool ConvertTracks(TConversion& conversion, TByteSource& input, const std::string& fullPath,
                    const XaHeader& header, TRunOutcome& run) {
   if (header.Compression != CompressionPcm && header.Compression != CompressionImaAdpcm) {
@@ -181,6 +178,8 @@ bool ConvertTracks(TConversion& conversion, TByteSource& input, const std::strin
   }
   return true;
 }
+
+}  // namespace
 
 bool ConvertXaFile(TConversion& conversion, TByteSource& input, const std::string& fullPath,
                    TRunOutcome& run) {

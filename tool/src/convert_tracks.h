@@ -20,9 +20,3 @@ struct TConversion {
 // false when the run must stop (run says why).
 [[nodiscard]] bool ConvertXaFile(TConversion& conversion, TByteSource& input,
                                  const std::string& fullPath, TRunOutcome& run);
-
-// Visits both track slots of an accepted input, printing one line each, and
-// writes every present track as "<full path>#<slot>.wav".
-[[nodiscard]] bool ConvertTracks(TConversion& conversion, TByteSource& input,
-                                 const std::string& fullPath, const XaHeader& header,
-                                 TRunOutcome& run);

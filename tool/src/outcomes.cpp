@@ -28,8 +28,7 @@ bool NoteConsoleFailure(bool printed, TRunOutcome& run) {
   return printed;
 }
 
-}  // namespace
-
+// The outcome's console line, without its line end; empty for Done.
 std::string OutcomeLine(const TOutcome& outcome) {
   for (const TOutcomeText& entry : kOutcomeTexts) {
     if (entry.Kind == outcome.Kind) {
@@ -43,6 +42,8 @@ std::string OutcomeLine(const TOutcome& outcome) {
   return {};
 }
 
+}  // namespace
+
 std::string StopMessage(const TRunOutcome& run) {
   switch (run.Stop) {
     case TStopReason::None:
@@ -53,6 +54,13 @@ std::string StopMessage(const TRunOutcome& run) {
       return "Cannot close \"" + run.FileNotClosed + "\".";
   }
   return {};
+}
+
+bool StopOnCloseFailure(TRunOutcome& run, const std::string& name, int systemError) {
+  run.Stop = TStopReason::CloseFailed;
+  run.FileNotClosed = name;
+  run.StopSystemError = systemError;
+  return false;
 }
 
 bool ReportOutcome(TConsole& console, const TOutcome& outcome, TRunOutcome& run) {

@@ -29,9 +29,6 @@ inline TOutcome Outcome(TOutcomeKind kind, int32_t value = 0, int systemError = 
   return TOutcome{kind, value, systemError};
 }
 
-// The outcome's console line, without its line end; empty for Done.
-std::string OutcomeLine(const TOutcome& outcome);
-
 // Why a run ends before its last match: the two failures that stop it.
 enum class TStopReason { None, StandardOutputFailed, CloseFailed };
 
@@ -50,6 +47,9 @@ struct TRunOutcome {
 inline bool Stopped(const TRunOutcome& run) {
   return run.Stop != TStopReason::None;
 }
+
+// Records that the named file could not be closed, which stops the run; false.
+bool StopOnCloseFailure(TRunOutcome& run, const std::string& name, int systemError);
 
 // The one line on standard error of a run that stopped.
 std::string StopMessage(const TRunOutcome& run);
