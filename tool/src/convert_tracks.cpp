@@ -15,6 +15,11 @@ namespace {
 // The largest data chunk a RIFF size field can describe (+36, see TrackWavHeader).
 constexpr int64_t kMaxWavDataSize = 0xFFFFFFFFll - 36;
 
+// A slot's number as it stands in its line and its output's name.
+std::string_view SlotDigit(int track) {
+  return track == 0 ? "0" : "1";
+}
+
 // A loader's outcome: Done with the header of the WAV file it makes, or the
 // reason the track gets no file.
 struct TLoadedTrack {
@@ -149,7 +154,8 @@ bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string
     FreeSamples(samples);
     return ReportOutcome(conversion.Console, loaded.Outcome, run);
   }
-  const std::string outputName = fullPath + "#" + std::to_string(track) + ".wav";
+  std::string outputName = fullPath;
+  outputName.append("#").append(SlotDigit(track)).append(".wav");
   return WriteWavFile(conversion, outputName, loaded.Header, samples, run);
 }
 
@@ -162,7 +168,9 @@ bool ConvertTracks(TConversion& conversion, TByteSource& input, const std::strin
                          Outcome(TOutcomeKind::UnknownCompression, header.Compression), run);
   }
   for (int track = 0; track < 2; ++track) {
-    if (!ReportText(conversion.Console, "    track #" + std::to_string(track) + ": ", run)) {
+    std::string slotText = "    track #";
+    slotText.append(SlotDigit(track)).append(": ");
+    if (!ReportText(conversion.Console, slotText, run)) {
       return false;
     }
     if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
