@@ -29,6 +29,9 @@ struct TEndToEndCase {
   // Why the case does not hold for the Windows build, whose meaning of it
   // windows_end_to_end_test.cpp checks instead; null when it holds everywhere.
   const char* NotOnWindows = nullptr;
+  // Why the case holds for TOOL.EXE only, whose grammar xa2wav does not share
+  // (xa2wav_command_line_test.cpp checks xa2wav's); null when it holds everywhere.
+  const char* NotNatively = nullptr;
 };
 
 void PrintTo(const TEndToEndCase& c, std::ostream* os) {
@@ -99,6 +102,8 @@ const std::string kTracks01 = "    track #0: present\r\n    track #1: present\r\
 const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
 const std::string kNoTracks = "    track #0: not present\r\n    track #1: not present\r\n";
 
+const char kOwnGrammar[] = "xa2wav reads every argument and adds a usage hint on standard error";
+
 std::vector<TEndToEndCase> Cases() {
   const TBytes pcm0 = PcmBytes(SynthesizeStereo(300, 22050, 440, 660));
   const TBytes pcm1 = PcmBytes(SynthesizeStereo(120, 22050, 880, 990));
@@ -110,20 +115,30 @@ std::vector<TEndToEndCase> Cases() {
 
   return {
       // The command line.
-      {"NoArgument", {}, {}, "Incorrect number of parameters.\r\n", {}},
-      {"EmptyQuotedArgument", {{"a.XA", tone}}, {""}, "Incorrect number of parameters.\r\n", {}},
-      {"EmptyArgumentEndsTheList",
-       {{"a.XA", tone}},
-       {"", "a.XA"},
+      {"NoArgument",
+       {},
+       {},
        "Incorrect number of parameters.\r\n",
        {},
        false,
-       "Windows passes the empty argument as a pair of double quotes, which is no argument"},
+       nullptr,
+       kOwnGrammar},
+      {"EmptyQuotedArgument",
+       {{"a.XA", tone}},
+       {""},
+       "Incorrect number of parameters.\r\n",
+       {},
+       false,
+       nullptr,
+       kOwnGrammar},
       {"OnlyTheFirstArgumentCounts",
        {{"a.XA", tone}, {"b.XA", tone}},
        {"a.XA", "b.XA"},
        "a.XA\r\n" + kTrack0Only,
-       {{"a.XA#0.wav", toneWav}}},
+       {{"a.XA#0.wav", toneWav}},
+       false,
+       nullptr,
+       kOwnGrammar},
 
       // Matching.
       {"MissingFile", {}, {"missing.XA"}, "No matches for \"missing.XA\"\r\n", {}},
@@ -330,6 +345,9 @@ TEST_P(EndToEnd, OutputAndFilesAreExact) {
   const TConverterUnderTest converter = ConverterUnderTest();
   if (converter.UnderWine && c.NotOnWindows != nullptr) {
     GTEST_SKIP() << c.NotOnWindows;
+  }
+  if (!converter.UnderWine && c.NotNatively != nullptr) {
+    GTEST_SKIP() << c.NotNatively;
   }
 
   TTestFolder folder;

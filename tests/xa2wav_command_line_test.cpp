@@ -1,0 +1,230 @@
+// xa2wav's command line: how the arguments are read, then the built program
+// run as a user would, comparing what it prints, its status and every file.
+#include "xa2wav_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "converter_run.h"
+#include "test_folder.h"
+#include "xa_builder.h"
+
+namespace {
+
+using TArguments = std::vector<std::string>;
+
+struct TReadCase {
+  const char* Name;
+  TArguments Arguments;
+  TXa2wavAction Action;
+  TArguments Masks;
+  std::string Option;
+};
+
+void PrintTo(const TReadCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+using enum TXa2wavAction;
+
+const TReadCase kReadCases[] = {
+    {"Nothing", {}, NothingToConvert, {}, ""},
+    {"OnlyEmptyArguments", {"", ""}, NothingToConvert, {}, ""},
+    {"OnlyTheEndOfOptions", {"--"}, NothingToConvert, {}, ""},
+    {"OneMask", {"*.XA"}, Convert, {"*.XA"}, ""},
+    // Every argument counts, in order, duplicates included.
+    {"SeveralInOrder", {"b.XA", "a.XA", "b.XA"}, Convert, {"b.XA", "a.XA", "b.XA"}, ""},
+    {"EmptyArgumentsPassedOver", {"", "a.XA", "", "b.XA"}, Convert, {"a.XA", "b.XA"}, ""},
+    {"LoneDashIsAName", {"-"}, Convert, {"-"}, ""},
+    {"ShortHelp", {"-h"}, ShowHelp, {}, ""},
+    {"LongHelp", {"--help"}, ShowHelp, {}, ""},
+    {"Version", {"--version"}, ShowVersion, {}, ""},
+    // An option after a mask still counts, as with most Linux programs.
+    {"HelpAfterMasks", {"a.XA", "--help"}, ShowHelp, {}, ""},
+    // The first option that decides wins.
+    {"HelpBeforeVersion", {"--help", "--version"}, ShowHelp, {}, ""},
+    {"VersionBeforeHelp", {"--version", "-h"}, ShowVersion, {}, ""},
+    {"UnknownBeforeHelp", {"--bogus", "--help"}, UnknownOption, {}, "--bogus"},
+    {"HelpBeforeUnknown", {"--help", "--bogus"}, ShowHelp, {}, ""},
+    {"UnknownShort", {"a.XA", "-x"}, UnknownOption, {}, "-x"},
+    {"NoAbbreviations", {"--vers"}, UnknownOption, {}, "--vers"},
+    {"NoValueAttached", {"--help=all"}, UnknownOption, {}, "--help=all"},
+    {"ShortOptionsDoNotCombine", {"-hh"}, UnknownOption, {}, "-hh"},
+    // After "--" everything is a name, a second "--" and empty ones aside.
+    {"NamesAfterTheEnd",
+     {"--", "--help", "-h", "--version", "-x"},
+     Convert,
+     {"--help", "-h", "--version", "-x"},
+     ""},
+    {"SecondEndIsAName", {"--", "--"}, Convert, {"--"}, ""},
+    {"EmptyAfterTheEnd", {"--", "", "a.XA"}, Convert, {"a.XA"}, ""},
+    {"OptionBeforeTheEnd", {"--version", "--", "a.XA"}, ShowVersion, {}, ""},
+};
+
+class Xa2wavCommandLineRead : public testing::TestWithParam<TReadCase> {};
+
+TEST_P(Xa2wavCommandLineRead, ActionAndMasks) {
+  const TReadCase& c = GetParam();
+  const TXa2wavCommand command = ReadXa2wavCommandLine(c.Arguments);
+  EXPECT_EQ(command.Action, c.Action);
+  EXPECT_EQ(command.Masks, c.Masks);
+  EXPECT_EQ(command.Option, c.Option);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, Xa2wavCommandLineRead, testing::ValuesIn(kReadCases),
+                         TCaseName());
+
+// ---- The built program.
+
+TBytes Bytes(const std::string& text) {
+  return TBytes(text.begin(), text.end());
+}
+
+std::vector<int16_t> Ramp(int count) {
+  std::vector<int16_t> samples(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    samples[static_cast<size_t>(i)] = static_cast<int16_t>(i * 311 - 4000);
+  }
+  return samples;
+}
+
+TXaFields Pcm() {
+  TXaFields fields;
+  fields.SampleRate = 22050;
+  fields.Compression = 0;
+  return fields;
+}
+
+const std::vector<int16_t> kSamples = Ramp(40);
+const TBytes kTone = BuildXaFile(Pcm(), PcmBytes(kSamples));
+const TBytes kToneWav = WavFileBytes(22050, kSamples);
+const TBytes kNotXa = Bytes("RIFF this is no XA file, but long enough to hold a header");
+const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
+const std::string kIncorrect = "Incorrect number of parameters.\r\n";
+const std::string kVersion = std::string("xa2wav ") + SONDREL_VERSION + "\n";
+
+struct TRunCase {
+  const char* Name;
+  std::vector<TFixtureFile> Files;
+  TArguments Arguments;
+  std::string ExpectedOutput;
+  std::string ExpectedError;
+  int ExpectedStatus;
+  // Files that must exist afterwards besides the fixture, which must not change.
+  std::vector<TFixtureFile> ExpectedFiles;
+};
+
+void PrintTo(const TRunCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+std::vector<TRunCase> RunCases() {
+  const std::vector<TFixtureFile> ab = {{"a.XA", kTone}, {"b.XA", kTone}};
+  return {
+      {"Help", ab, {"--help"}, kXa2wavHelp, "", 0, {}},
+      {"ShortHelp", ab, {"-h"}, kXa2wavHelp, "", 0, {}},
+      // Asking for help converts nothing, wherever the option stands.
+      {"HelpAfterAFile", ab, {"a.XA", "--help"}, kXa2wavHelp, "", 0, {}},
+      {"Version", ab, {"--version"}, kVersion, "", 0, {}},
+      {"NoArgument", ab, {}, kIncorrect, kXa2wavUsageHint, 2, {}},
+      {"OnlyEmptyArguments", ab, {"", ""}, kIncorrect, kXa2wavUsageHint, 2, {}},
+      {"UnknownOptionConvertsNothing",
+       ab,
+       {"a.XA", "--bogus", "b.XA"},
+       "",
+       std::string("xa2wav: unknown option '--bogus'\n") + kXa2wavUsageHint,
+       2,
+       {}},
+      {"EveryFileInTurn",
+       ab,
+       {"b.XA", "a.XA"},
+       "b.XA\r\n" + kTrack0Only + "a.XA\r\n" + kTrack0Only,
+       "",
+       0,
+       {{"a.XA#0.wav", kToneWav}, {"b.XA#0.wav", kToneWav}}},
+      // What the shell hands over for an unquoted *.XA, and a failure in between.
+      {"EachWithItsOwnOutcome",
+       {{"a.XA", kTone}, {"n.XA", kNotXa}, {"z.XA", kTone}},
+       {"a.XA", "missing.XA", "n.XA", "z.XA"},
+       "a.XA\r\n" + kTrack0Only + "No matches for \"missing.XA\"\r\n" +
+           "n.XA\r\n  not a valid XA file\r\n" + "z.XA\r\n" + kTrack0Only,
+       "",
+       0,
+       {{"a.XA#0.wav", kToneWav}, {"z.XA#0.wav", kToneWav}}},
+      // A file named twice is converted twice, the second time over the first's output.
+      {"SameFileTwice",
+       {{"a.XA", kTone}},
+       {"a.XA", "a.XA"},
+       "a.XA\r\n" + kTrack0Only + "a.XA\r\n" + kTrack0Only,
+       "",
+       0,
+       {{"a.XA#0.wav", kToneWav}}},
+      {"EmptyArgumentIsPassedOver",
+       {{"a.XA", kTone}},
+       {"", "a.XA"},
+       "a.XA\r\n" + kTrack0Only,
+       "",
+       0,
+       {{"a.XA#0.wav", kToneWav}}},
+      {"FileNamedLikeAnOption",
+       {{"--help", kTone}, {"-h", kTone}},
+       {"--", "--help", "-h"},
+       "--help\r\n" + kTrack0Only + "-h\r\n" + kTrack0Only,
+       "",
+       0,
+       {{"--help#0.wav", kToneWav}, {"-h#0.wav", kToneWav}}},
+      {"SecondEndOfOptionsIsAName", ab, {"--", "--"}, "No matches for \"--\"\r\n", "", 0, {}},
+      {"LoneDashIsAName", ab, {"-"}, "No matches for \"-\"\r\n", "", 0, {}},
+  };
+}
+
+class Xa2wavRun : public testing::TestWithParam<TRunCase> {};
+
+TEST_P(Xa2wavRun, OutputStatusAndFilesAreExact) {
+  const TConverterUnderTest converter = ConverterUnderTest();
+  if (converter.UnderWine) {
+    GTEST_SKIP() << "TOOL.EXE keeps its one-argument grammar: end_to_end_test.cpp";
+  }
+  const TRunCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add(c.Files);
+  const TFolderSnapshot before = folder.Snapshot();
+  TArguments argv = converter.Launcher;
+  argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+  TRunOptions options;
+  options.WorkingDirectory = folder.Path;
+  const TRunResult result = RunProgram(argv, options);
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitStatus, c.ExpectedStatus);
+  EXPECT_EQ(result.StandardOutput, c.ExpectedOutput);
+  EXPECT_EQ(result.StandardError, c.ExpectedError);
+  ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavRun, testing::ValuesIn(RunCases()), TCaseName());
+
+// Help and version are output like any other: when it cannot be written, the
+// run stops with status 1 as a conversion's would.
+TEST(Xa2wavRunStops, HelpAndVersionToFullOutput) {
+  const TConverterUnderTest converter = ConverterUnderTest();
+  if (converter.UnderWine) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  for (const char* option : {"--help", "--version"}) {
+    TTestFolder folder;
+    TArguments argv = converter.Launcher;
+    argv.push_back(option);
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    options.StandardOutputTo = "/dev/full";
+    const TRunResult result = RunProgram(argv, options);
+    EXPECT_EQ(result.ExitStatus, 1) << option;
+    EXPECT_EQ(result.StandardError, "Cannot write to standard output.\r\n") << option;
+  }
+}
+
+}  // namespace
