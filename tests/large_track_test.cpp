@@ -1,6 +1,6 @@
 // Tracks and files at the sizes where a 32-bit build differs: tracks whose
-// memory a 32-bit process cannot have, sample counts whose bytes come within
-// a few bytes of 4 GiB, and files longer than 2 GiB read past that point.
+// memory a 32-bit process cannot have, a sample count whose bytes would wrap
+// in a 32-bit size_t, and files longer than 2 GiB read past that point.
 // The suite runs natively and, with XA_TOOL_QEMU_I386, against the 32-bit
 // converter in the emulator's 2 GiB of address space. Every large file is
 // sparse: a few real pieces of sound in a hole of zeros, so that it costs no
