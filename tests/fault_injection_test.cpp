@@ -183,6 +183,9 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
   if (ConverterUnderTest().UnderWine) {
     GTEST_SKIP() << "the fault injector interposes the C library calls of the native build";
   }
+  if (ConverterUnderTest().UnderEmulator) {
+    GTEST_SKIP() << "a preloaded library would bind the emulator, not the static program it runs";
+  }
   const TChangingInputCase& c = GetParam();
   const std::vector<int16_t> bystander = Tone(30, 220);
   TTestFolder folder;

@@ -138,6 +138,10 @@ class NoMemory : public testing::TestWithParam<TNoMemoryCase> {};
 TEST_P(NoMemory, ReadErrorThenTheNextSlot) {
   constexpr long long kLimit = 32ll << 20;
   constexpr int32_t kBigTrack = 48 << 20;
+  if (ConverterUnderTest().UnderEmulator) {
+    GTEST_SKIP() << "the emulator reserves the program's whole address space up front, so a "
+                    "limit would bind the emulator, not the program";
+  }
   TRunOptions limited;
   limited.AddressSpaceLimit = kLimit;
   {

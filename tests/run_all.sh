@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything from this tree and runs every test suite: native, under
-# the sanitizers, the Windows builds and, under Wine, their end-to-end suites.
+# Builds everything from this tree and runs every test suite: native, the
+# 32-bit Linux build under qemu-i386, under the sanitizers, the Windows builds
+# and, under Wine, their end-to-end suites.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +17,12 @@ step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+
+step "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav"
+cmake --preset linux32 >/dev/null
+cmake --build --preset linux32 -j "$jobs"
+ctest --preset linux32 -j "$jobs"
+timeout --kill-after=30 900 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
 
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset sanitize >/dev/null

@@ -166,9 +166,14 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
 TConverterUnderTest ConverterUnderTest() {
   TConverterUnderTest converter;
   const char* windowsExe = std::getenv("XA_TOOL_WINE");
+  const char* emulatedTool = std::getenv("XA_TOOL_QEMU_I386");
   if (windowsExe != nullptr && windowsExe[0] != '\0') {
     converter.Launcher = {"wine", windowsExe};
     converter.UnderWine = true;
+  } else if (emulatedTool != nullptr && emulatedTool[0] != '\0') {
+    // -R 2G: the address space of a 32-bit Windows process, not qemu's 4 GiB.
+    converter.Launcher = {"qemu-i386-static", "-R", "2G", emulatedTool};
+    converter.UnderEmulator = true;
   } else {
     converter.Launcher = {XA_TOOL_PATH};
   }

@@ -34,11 +34,15 @@ struct TRunResult {
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options);
 
-// How the converter under test is started: natively, or a Windows build under
-// Wine when XA_TOOL_WINE names its TOOL.EXE.
+// How the converter under test is started: natively, a Windows build under
+// Wine when XA_TOOL_WINE names its TOOL.EXE, or a 32-bit Linux build under
+// qemu-i386 when XA_TOOL_QEMU_I386 names its xa2wav.
 struct TConverterUnderTest {
   std::vector<std::string> Launcher;  // the program and any leading arguments
   bool UnderWine = false;
+  // A preloaded library then binds the emulator, not the program, and an
+  // address-space limit counts the emulator's own reservation.
+  bool UnderEmulator = false;
 };
 
 TConverterUnderTest ConverterUnderTest();

@@ -94,6 +94,13 @@ int OpenAndCount(const char* real, const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+void StatAndCount(const char* path) {
+  TFault& fault = Fault();
+  if (!fault.Done && NamesTheFile(fault, path)) {
+    Count("stat", path);
+  }
+}
+
 void SeekAndCount(int fd) {
   TFault& fault = Fault();
   if (!fault.Done && fd == fault.Descriptor) {
@@ -110,11 +117,14 @@ mode_t ModeArgument(int flags, va_list arguments) {
 extern "C" {
 
 int stat(const char* path, struct stat* status) {
-  TFault& fault = Fault();
-  if (!fault.Done && NamesTheFile(fault, path)) {
-    Count("stat", path);
-  }
+  StatAndCount(path);
   return Next<int(const char*, struct stat*)>("stat")(path, status);
+}
+
+// What stat becomes in a program built with 64-bit file offsets.
+int stat64(const char* path, struct stat64* status) {
+  StatAndCount(path);
+  return Next<int(const char*, struct stat64*)>("stat64")(path, status);
 }
 
 int open(const char* path, int flags, ...) {
