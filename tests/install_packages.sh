@@ -6,6 +6,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb
+  # The window's suite under Wine runs with the fonts of a usual Linux desktop.
+  fonts-dejavu-core fonts-liberation
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "colors_and_fonts_win32.h"
 #include "form_settings.h"
 #include "windows_win32.h"
 
@@ -102,9 +103,3 @@ class TXPManifest : public TComponent {
  public:
   using TComponent::TComponent;
 };
-
-// Turns a colour of the description into a Win32 one.
-COLORREF ColorValue(const TColor& color);
-
-// Creates the font that the settings describe.
-HFONT CreateFontFrom(const TFontSettings& font);
