@@ -62,6 +62,10 @@ const TComponentKind kComponentKinds[] = {
 
 }  // namespace
 
+std::span<const TComponentKind> ComponentKinds() {
+  return kComponentKinds;
+}
+
 const TComponentKind* FindComponentKind(std::string_view name) {
   auto kind = std::find_if(std::begin(kComponentKinds), std::end(kComponentKinds),
                            [&](const TComponentKind& k) { return k.Name == name; });

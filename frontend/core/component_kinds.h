@@ -17,6 +17,9 @@ struct TComponentKind {
   std::span<const std::string_view> Events;
 };
 
+// Every kind, the form's own first.
+std::span<const TComponentKind> ComponentKinds();
+
 // The kind of that name, or null. The form's own entry is named "TForm".
 const TComponentKind* FindComponentKind(std::string_view name);
 
