@@ -1,3 +1,4 @@
+#include "component_kinds.h"
 #include "form_description.h"
 #include "form_settings.h"
 #include "maker.h"
@@ -155,6 +156,60 @@ TEST(LoadFormSettings, KindDefaultsAndOwnFont) {
   EXPECT_TRUE(settings[4].TabStop);
   EXPECT_EQ(settings[5].Options, static_cast<unsigned>(TOpenOption::HideReadOnly) |
                                      static_cast<unsigned>(TOpenOption::EnableSizing));
+}
+
+// The Win32 layer makes each component's window from its settings' Window alone.
+TEST(LoadFormSettings, EachComponentCarriesTheWindowOfItsKind) {
+  TFormSettings settings;
+  TFormError error;
+  ASSERT_TRUE(
+      BuildFormSettings("[Form1: TForm1]\n[L: TLabel]\n[B: TButton]\n[E: TEdit]\n[D: TOpenDialog]\n"
+                        "[M: TXPManifest]\n",
+                        "TForm1", kHandlers, settings, error))
+      << error.Message;
+  ASSERT_EQ(settings.size(), 6u);
+  for (const TComponentSettings& component : settings) {
+    SCOPED_TRACE(component.Name);
+    const TComponentKind* kind = FindComponentKind(component.Kind);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(component.Window, kind->Window);
+  }
+  EXPECT_EQ(settings[0].Window, TWindowKind::Form);
+  EXPECT_EQ(settings[1].Window, TWindowKind::Label);
+  EXPECT_EQ(settings[5].Window, TWindowKind::None);
+}
+
+// A kind that names a property or event the loader has no rule for would
+// load it as nothing. Every property, given a value of no property's type,
+// must be refused by its own rule, and every event must bind a handler.
+TEST(ComponentKinds, EveryPropertyAndEventHasARule) {
+  int formKinds = 0;
+  for (const TComponentKind& kind : ComponentKinds()) {
+    SCOPED_TRACE(std::string(kind.Name));
+    const bool isForm = kind.Window == TWindowKind::Form;
+    formKinds += isForm;
+    const std::string section =
+        isForm ? "[Form1: TForm1]\n" : "[Form1: TForm1]\n[X: " + std::string(kind.Name) + "]\n";
+    for (std::string_view property : kind.Properties) {
+      SCOPED_TRACE(std::string(property));
+      TFormSettings settings;
+      TFormError error;
+      EXPECT_FALSE(BuildFormSettings(section + std::string(property) + " = [zzz]\n", "TForm1",
+                                     kHandlers, settings, error));
+      const bool refusedByRule =
+          error.Message.find("needs ") != std::string::npos ||
+          error.Message.find("unknown set member 'zzz'") != std::string::npos;
+      EXPECT_TRUE(refusedByRule) << error.Message;
+    }
+    for (std::string_view event : kind.Events) {
+      TFormSettings settings;
+      TFormError error;
+      EXPECT_TRUE(BuildFormSettings(section + std::string(event) + " = FormActivate\n", "TForm1",
+                                    kHandlers, settings, error))
+          << event << ": " << error.Message;
+    }
+  }
+  EXPECT_EQ(formKinds, 1);  // only the first section can be the form
 }
 
 // ---- The window's own description, as the build fills it in.

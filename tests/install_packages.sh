@@ -7,6 +7,8 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb
   g++-multilib qemu-user-static googletest
+  # The window's suite under Wine runs with the fonts of a usual Linux desktop.
+  fonts-dejavu-core fonts-liberation
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,4 +1,4 @@
-#include "forms_win32.h"
+#include "application_win32.h"
 
 #include <commctrl.h>
 

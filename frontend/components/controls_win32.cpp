@@ -3,25 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-bool TComponent::BindEvent(std::string_view, TNotifyEvent) {
-  return false;
-}
-
-COLORREF ColorValue(const TColor& color) {
-  return color.SystemIndex >= 0 ? GetSysColor(color.SystemIndex) : static_cast<COLORREF>(color.Rgb);
-}
-
-HFONT CreateFontFrom(const TFontSettings& font) {
-  auto has = [&](TFontStyle style) { return (font.Style & static_cast<unsigned>(style)) != 0; };
-  return CreateFontA(
-      font.Height, 0, 0, 0, has(TFontStyle::Bold) ? FW_BOLD : FW_NORMAL, has(TFontStyle::Italic),
-      has(TFontStyle::Underline), has(TFontStyle::StrikeOut), static_cast<BYTE>(font.Charset),
-      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, font.Name.c_str());
-}
+#include "window_map_win32.h"
 
 TControl::~TControl() {
-  if (Handle && IsWindow(Handle))
-    DestroyWindow(Handle);
+  if (Handle) {
+    UnmapHandle(Handle);
+    if (IsWindow(Handle))
+      DestroyWindow(Handle);
+  }
   if (OwnFont)
     DeleteObject(OwnFont);
   if (OwnBrush)
@@ -41,14 +30,25 @@ bool TControl::CreateHandle(HWND parent, int id, HFONT parentFont) {
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
   if (!Handle)
     return false;
-  SetWindowLongPtrA(Handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  MapControl(Handle, *this);
   SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
   HandleCreated();
   return true;
 }
 
-TControl* TControl::FromHandle(HWND handle) {
-  return reinterpret_cast<TControl*>(GetWindowLongPtrA(handle, GWLP_USERDATA));
+void TControl::HandleDestroyed() {
+  if (Handle)
+    UnmapHandle(Handle);
+  Handle = nullptr;
+}
+
+TNotifyEvent* TControl::Event(std::string_view name) {
+  return name == "OnClick" ? &OnClick : nullptr;
+}
+
+void TControl::Notify(WORD code) {
+  if (IsClick(code) && OnClick)
+    OnClick(this);
 }
 
 HBRUSH TControl::PaintColors(HDC dc) {
@@ -65,16 +65,40 @@ HCURSOR TControl::Cursor() const {
   return Settings.Cursor == TCursor::HandPoint ? LoadCursor(nullptr, IDC_HAND) : nullptr;
 }
 
-bool TLabel::BindEvent(std::string_view event, TNotifyEvent handler) {
-  if (event != "OnClick")
-    return false;
-  OnClick = std::move(handler);
-  return true;
+// Where the system substitutes a wider font, an auto-sized label grows into its
+// neighbour, since the layout keeps every place and size. So a label paints its
+// background and the texts of the controls that reach into it, and the system
+// then draws its own text over them with no background: neither hides the other.
+HBRUSH TLabel::PaintColors(HDC dc) {
+  RECT client;
+  GetClientRect(Handle, &client);
+  FillRect(dc, &client, TControl::PaintColors(dc));
+  RECT own;
+  GetWindowRect(Handle, &own);
+  for (HWND sibling = GetWindow(GetParent(Handle), GW_CHILD); sibling;
+       sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+    TControl* control = sibling == Handle ? nullptr : ControlFromHandle(sibling);
+    RECT theirs, common;
+    if (control && GetWindowRect(sibling, &theirs) && IntersectRect(&common, &own, &theirs))
+      control->DrawTextOnly(dc, theirs.left - own.left, theirs.top - own.top);
+  }
+  SetTextColor(dc, ColorValue(Settings.Font.Color));
+  SetBkMode(dc, TRANSPARENT);
+  return static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
 }
 
-void TLabel::Notify(WORD code) {
-  if (code == STN_CLICKED && OnClick)
-    OnClick(this);
+// As the static control draws it: from the top left, tabs expanded.
+void TLabel::DrawTextOnly(HDC dc, int left, int top) const {
+  RECT text;
+  GetClientRect(Handle, &text);
+  OffsetRect(&text, left, top);
+  HGDIOBJ oldFont = SelectObject(dc, Font);
+  COLORREF oldColor = SetTextColor(dc, ColorValue(Settings.Font.Color));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  DrawTextA(dc, Settings.Caption.c_str(), -1, &text, DT_LEFT | DT_EXPANDTABS);
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColor);
+  SelectObject(dc, oldFont);
 }
 
 // One line, as the label was sized: no word wrap.
@@ -100,16 +124,9 @@ void TLabel::HandleCreated() {
   SetWindowPos(Handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool TButton::BindEvent(std::string_view event, TNotifyEvent handler) {
-  if (event != "OnClick")
-    return false;
-  OnClick = std::move(handler);
+bool TButton::PressEnter() {
+  SendMessageA(Handle, BM_CLICK, 0, 0);
   return true;
-}
-
-void TButton::Notify(WORD code) {
-  if (code == BN_CLICKED && OnClick)
-    OnClick(this);
 }
 
 DWORD TButton::Style() const {

@@ -1,35 +1,15 @@
-// The layer's components over Win32: the base classes and the controls that a
-// form holds (label, button, read-only edit), each built from its settings in
-// the form description.
+// The controls that a form holds (label, button, read-only edit), each a child
+// window of a system class built from its settings in the form description.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "colors_and_fonts_win32.h"
 #include "form_settings.h"
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
-
-// An event's handler: a method of the form, bound by the name in the description.
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-class TComponent : public TObject {
- public:
-  explicit TComponent(const TComponentSettings& settings) : Name(settings.Name) {}
-  TComponent(const TComponent&) = delete;
-  TComponent& operator=(const TComponent&) = delete;
-
-  // Binds the event of the given name; false when this kind has no such event.
-  virtual bool BindEvent(std::string_view event, TNotifyEvent handler);
-
-  const std::string Name;
-};
+#include "windows_win32.h"
 
 // A component drawn in the form: a child window of a system class.
 class TControl : public TComponent {
@@ -41,26 +21,33 @@ class TControl : public TComponent {
   // Creates the child window inside parent; the control takes the parent's
   // font unless it has one of its own.
   bool CreateHandle(HWND parent, int id, HFONT parentFont);
+  // The window is gone with its parent's: forgets it.
+  void HandleDestroyed();
 
-  // The control that owns a child window of a form, or null.
-  static TControl* FromHandle(HWND handle);
-
+  TNotifyEvent* Event(std::string_view name) override;
   // A notification from WM_COMMAND.
-  virtual void Notify(WORD) {}
+  void Notify(WORD code);
+  // Enter on the control: true when it was pressed as a button.
+  virtual bool PressEnter() { return false; }
   // The colours for WM_CTLCOLOR...: sets them in dc and gives the background brush.
-  HBRUSH PaintColors(HDC dc);
+  virtual HBRUSH PaintColors(HDC dc);
+  // Draws its text alone, with no background, at left, top of dc: how a label
+  // that overlaps it lets it show.
+  virtual void DrawTextOnly(HDC, int /*left*/, int /*top*/) const {}
   // The cursor over the control, or null for the class's own.
   HCURSOR Cursor() const;
 
   int TabOrder() const { return Settings.TabOrder; }
 
   HWND Handle = nullptr;
+  TNotifyEvent OnClick;
 
  protected:
   virtual const char* ClassName() const = 0;
   virtual DWORD Style() const = 0;
   virtual DWORD ExStyle() const { return 0; }
   virtual const std::string& InitialText() const { return Settings.Caption; }
+  virtual bool IsClick(WORD) const { return false; }
   // Called once the window exists and has its font.
   virtual void HandleCreated() {}
 
@@ -75,29 +62,26 @@ class TControl : public TComponent {
 class TLabel : public TControl {
  public:
   using TControl::TControl;
-  bool BindEvent(std::string_view event, TNotifyEvent handler) override;
-  void Notify(WORD code) override;
   const std::string& Caption() const { return Settings.Caption; }
-
-  TNotifyEvent OnClick;
+  HBRUSH PaintColors(HDC dc) override;
+  void DrawTextOnly(HDC dc, int left, int top) const override;
 
  protected:
   const char* ClassName() const override { return "Static"; }
   DWORD Style() const override;
+  bool IsClick(WORD code) const override { return code == STN_CLICKED; }
   void HandleCreated() override;
 };
 
 class TButton : public TControl {
  public:
   using TControl::TControl;
-  bool BindEvent(std::string_view event, TNotifyEvent handler) override;
-  void Notify(WORD code) override;
-
-  TNotifyEvent OnClick;
+  bool PressEnter() override;
 
  protected:
   const char* ClassName() const override { return "Button"; }
   DWORD Style() const override;
+  bool IsClick(WORD code) const override { return code == BN_CLICKED; }
 };
 
 class TEdit : public TControl {
@@ -119,9 +103,3 @@ class TXPManifest : public TComponent {
  public:
   using TComponent::TComponent;
 };
-
-// Turns a colour of the description into a Win32 one.
-COLORREF ColorValue(const TColor& color);
-
-// Creates the font that the settings describe.
-HFONT CreateFontFrom(const TFontSettings& font);

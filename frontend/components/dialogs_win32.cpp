@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "forms_win32.h"
-
 namespace {
 
 // The longest path the dialog gives back, with room for the terminating zero.
@@ -91,10 +89,9 @@ bool TOpenDialog::Execute() {
   return true;
 }
 
-void ShowMessage(std::string_view text) {
-  HWND owner = GetActiveWindow();
+void ShowMessage(HWND owner, std::string_view title, std::string_view text) {
   gCentreHook = SetWindowsHookExA(WH_CBT, CentreMessageBox, nullptr, GetCurrentThreadId());
-  MessageBoxA(owner, std::string(text).c_str(), Application->Title().c_str(), MB_OK);
+  MessageBoxA(owner, std::string(text).c_str(), std::string(title).c_str(), MB_OK);
   if (gCentreHook)
     UnhookWindowsHookEx(gCentreHook);
   gCentreHook = nullptr;

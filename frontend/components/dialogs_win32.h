@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "controls_win32.h"
+#include "form_settings.h"
+#include "windows_win32.h"
 
 // The system's file-open dialog (GetOpenFileNameA), not drawn in the form.
 class TOpenDialog : public TComponent {
@@ -24,9 +25,9 @@ class TOpenDialog : public TComponent {
   HWND Owner;
 };
 
-// A modal box with the text, the application's title as caption, one "OK"
+// A modal box over owner with the text under the caller's title, one "OK"
 // button and no icon, centred on the screen; returns when the user closes it.
-void ShowMessage(std::string_view text);
+void ShowMessage(HWND owner, std::string_view title, std::string_view text);
 
 // True when a file of that name exists (a name without a folder is looked up in
 // the current directory); false for a folder.

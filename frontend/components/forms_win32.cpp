@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "window_map_win32.h"
+
 namespace {
 
 // Posted when the form first becomes active, so that the OnActivate handler
@@ -11,73 +13,45 @@ constexpr UINT kFormActivated = WM_APP + 1;
 // Identifiers of the controls, clear of IDOK and IDCANCEL.
 constexpr int kFirstControlId = 100;
 
-HICON LoadApplicationIcon(int size) {
-  return static_cast<HICON>(
-      LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+// A component as made, and the same object as a control when it is drawn.
+struct TMadeComponent {
+  std::unique_ptr<TComponent> Component;
+  TControl* Control = nullptr;
+};
+
+template <class C>
+TMadeComponent MakeControl(const TComponentSettings& settings) {
+  auto control = std::make_unique<C>(settings);
+  TControl* drawn = control.get();
+  return {std::move(control), drawn};
+}
+
+// The component of the settings' kind, of the class that makes its window.
+TMadeComponent MakeComponent(const TComponentSettings& settings, HWND form) {
+  switch (settings.Window) {
+    case TWindowKind::Label:
+      return MakeControl<TLabel>(settings);
+    case TWindowKind::PushButton:
+      return MakeControl<TButton>(settings);
+    case TWindowKind::EditBox:
+      return MakeControl<TEdit>(settings);
+    case TWindowKind::FileOpenDialog:
+      return {std::make_unique<TOpenDialog>(settings, form)};
+    case TWindowKind::None:
+      return {std::make_unique<TXPManifest>(settings)};
+    case TWindowKind::Form:
+      break;  // the loader lets only the first section be the form
+  }
+  return {};
 }
 
 }  // namespace
 
-LRESULT CALLBACK TWindow::StaticWindowProc(HWND handle, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
-  TWindow* window = nullptr;
-  if (message == WM_NCCREATE) {
-    window = static_cast<TWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-    window->Handle = handle;
-    SetWindowLongPtrA(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-  } else {
-    window = reinterpret_cast<TWindow*>(GetWindowLongPtrA(handle, GWLP_USERDATA));
-  }
-  if (!window)
-    return DefWindowProcA(handle, message, wParam, lParam);
-  try {
-    LRESULT result = window->WindowProc(message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-      SetWindowLongPtrA(handle, GWLP_USERDATA, 0);
-      window->Handle = nullptr;
-    }
-    return result;
-  } catch (...) {
-    // Nothing may unwind through the system's code: say so, and end the program.
-    MessageBoxA(nullptr, "Internal error: an event handler failed.", "Sondrel",
-                MB_OK | MB_ICONERROR);
-    PostQuitMessage(1);
-    return 0;
-  }
-}
-
-LRESULT TWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(Handle, message, wParam, lParam);
-}
-
-bool TWindow::RegisterWindowClass(const char* className) {
-  WNDCLASSEXA windowClass{};
-  if (GetClassInfoExA(GetModuleHandleA(nullptr), className, &windowClass))
-    return true;
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = StaticWindowProc;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  // The application's icon, for the taskbar and the title bar alike.
-  windowClass.hIcon = LoadApplicationIcon(GetSystemMetrics(SM_CXICON));
-  windowClass.hIconSm = LoadApplicationIcon(GetSystemMetrics(SM_CXSMICON));
-  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = className;
-  return RegisterClassExA(&windowClass) != 0;
-}
-
-bool TWindow::CreateWindowHandle(const char* className, const char* caption, DWORD style,
-                                 DWORD exStyle, int left, int top, int width, int height,
-                                 HWND owner) {
-  if (!RegisterWindowClass(className))
-    return false;
-  return CreateWindowExA(exStyle, className, caption, style, left, top, width, height, owner,
-                         nullptr, GetModuleHandleA(nullptr), this) != nullptr;
-}
-
 TForm::~TForm() {
+  Controls.clear();
+  Components.clear();
   if (Handle && IsWindow(Handle))
     DestroyWindow(Handle);
-  Components.clear();
   if (Font)
     DeleteObject(Font);
 }
@@ -100,9 +74,13 @@ TComponent* TForm::FindComponent(std::string_view name) const {
   return nullptr;
 }
 
+TNotifyEvent* TForm::Event(std::string_view name) {
+  return name == "OnActivate" ? &OnActivate : nullptr;
+}
+
 bool TForm::LoadDescription(std::string_view resourceName, std::string_view className,
                             std::span<const std::string_view> handlerNames,
-                            const TFindHandler& findHandler, TFormError& error) {
+                            const TFindHandler& findHandler, HWND owner, TFormError& error) {
   const std::string name(resourceName);
   HMODULE module = GetModuleHandleA(nullptr);
   HRSRC resource = FindResourceA(module, name.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
@@ -116,18 +94,18 @@ bool TForm::LoadDescription(std::string_view resourceName, std::string_view clas
   TFormSettings settings;
   if (!BuildFormSettings(text, className, handlerNames, settings, error))
     return false;
-  return CreateComponents(settings, className, findHandler, error);
+  return CreateComponents(settings, className, findHandler, owner, error);
 }
 
+// The loader has checked every kind, property, event and handler name, so
+// what is left to fail here is the system's making of a window.
 bool TForm::CreateComponents(const TFormSettings& settings, std::string_view className,
-                             const TFindHandler& findHandler, TFormError& error) {
+                             const TFindHandler& findHandler, HWND owner, TFormError& error) {
   Settings = settings.front();
+  Owner = owner;
   for (const auto& [event, handler] : Settings.Events) {
-    if (event != "OnActivate") {
-      error = {0, Settings.Name + " has no event " + event};
-      return false;
-    }
-    OnActivate = findHandler(handler);
+    if (TNotifyEvent* slot = Event(event))
+      *slot = findHandler(handler);
   }
 
   const DWORD style =
@@ -149,8 +127,7 @@ bool TForm::CreateComponents(const TFormSettings& settings, std::string_view cla
   }
   // The window class is named after the form class.
   if (!CreateWindowHandle(std::string(className).c_str(), Settings.Caption.c_str(),
-                          style | WS_CLIPCHILDREN, exStyle, left, top, width, height,
-                          Application->Handle)) {
+                          style | WS_CLIPCHILDREN, exStyle, left, top, width, height, owner)) {
     error = {0, "the window of " + Settings.Name + " cannot be created"};
     return false;
   }
@@ -158,36 +135,23 @@ bool TForm::CreateComponents(const TFormSettings& settings, std::string_view cla
 
   int id = kFirstControlId;
   for (const TComponentSettings& component : std::span(settings).subspan(1)) {
-    std::unique_ptr<TComponent> created;
-    TControl* control = nullptr;
-    if (component.Kind == "TLabel") {
-      control = new TLabel(component);
-    } else if (component.Kind == "TButton") {
-      control = new TButton(component);
-    } else if (component.Kind == "TEdit") {
-      control = new TEdit(component);
-    } else if (component.Kind == "TOpenDialog") {
-      created = std::make_unique<TOpenDialog>(component, Handle);
-    } else if (component.Kind == "TXPManifest") {
-      created = std::make_unique<TXPManifest>(component);
-    } else {
+    TMadeComponent made = MakeComponent(component, Handle);
+    if (!made.Component) {
       error = {0, "no component of kind " + component.Kind + " can be made"};
       return false;
     }
-    if (control) {
-      created.reset(control);
-      if (!control->CreateHandle(Handle, id++, Font)) {
+    for (const auto& [event, handler] : component.Events) {
+      if (TNotifyEvent* slot = made.Component->Event(event))
+        *slot = findHandler(handler);
+    }
+    Components.push_back(std::move(made.Component));
+    if (made.Control) {
+      Controls.push_back(made.Control);
+      if (!made.Control->CreateHandle(Handle, id++, Font)) {
         error = {0, "the window of " + component.Name + " cannot be created"};
         return false;
       }
     }
-    for (const auto& [event, handler] : component.Events) {
-      if (!created->BindEvent(event, findHandler(handler))) {
-        error = {0, component.Name + " has no event " + event};
-        return false;
-      }
-    }
-    Components.push_back(std::move(created));
   }
   ArrangeTabOrder();
   return true;
@@ -196,11 +160,7 @@ bool TForm::CreateComponents(const TFormSettings& settings, std::string_view cla
 // The Tab key follows the order of the child windows: those with a tab order
 // first, by it, then the rest as they were created.
 void TForm::ArrangeTabOrder() {
-  std::vector<TControl*> ordered;
-  for (const std::unique_ptr<TComponent>& component : Components) {
-    if (auto* control = dynamic_cast<TControl*>(component.get()))
-      ordered.push_back(control);
-  }
+  std::vector<TControl*> ordered = Controls;
   std::stable_sort(ordered.begin(), ordered.end(), [](TControl* a, TControl* b) {
     auto rank = [](TControl* c) { return c->TabOrder() < 0 ? 1 << 30 : c->TabOrder(); };
     return rank(a) < rank(b);
@@ -234,6 +194,11 @@ HWND TForm::NextTabStop(HWND from, bool backwards) const {
   return stops[backwards ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size()];
 }
 
+// The control of this form behind a child window, or null for any other window.
+TControl* TForm::ChildControl(HWND window) const {
+  return window && GetParent(window) == Handle ? ControlFromHandle(window) : nullptr;
+}
+
 bool TForm::DialogKey(const MSG& message) {
   if (message.message != WM_KEYDOWN)
     return false;
@@ -245,12 +210,8 @@ bool TForm::DialogKey(const MSG& message) {
     return true;
   }
   if (message.wParam == VK_RETURN) {
-    if (auto* button = dynamic_cast<TButton*>(TControl::FromHandle(message.hwnd))) {
-      if (GetParent(message.hwnd) == Handle) {
-        SendMessageA(button->Handle, BM_CLICK, 0, 0);
-        return true;
-      }
-    }
+    if (TControl* control = ChildControl(message.hwnd))
+      return control->PressEnter();
   }
   return false;
 }
@@ -280,23 +241,18 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnActivate(this);
       return 0;
     case WM_COMMAND:
-      if (lParam) {
-        HWND child = reinterpret_cast<HWND>(lParam);
-        if (GetParent(child) == Handle) {
-          if (TControl* control = TControl::FromHandle(child))
-            control->Notify(HIWORD(wParam));
-        }
-      }
+      if (TControl* control = ChildControl(reinterpret_cast<HWND>(lParam)))
+        control->Notify(HIWORD(wParam));
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
-      if (TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(lParam))) {
+      if (TControl* control = ChildControl(reinterpret_cast<HWND>(lParam))) {
         return reinterpret_cast<LRESULT>(control->PaintColors(reinterpret_cast<HDC>(wParam)));
       }
       break;
     case WM_SETCURSOR:
-      if (reinterpret_cast<HWND>(wParam) != Handle && LOWORD(lParam) == HTCLIENT) {
-        if (TControl* control = TControl::FromHandle(reinterpret_cast<HWND>(wParam))) {
+      if (LOWORD(lParam) == HTCLIENT) {
+        if (TControl* control = ChildControl(reinterpret_cast<HWND>(wParam))) {
           if (HCURSOR cursor = control->Cursor()) {
             SetCursor(cursor);
             return TRUE;
@@ -313,17 +269,22 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case WM_SYSCOMMAND:
-      // The application window carries the taskbar button, so it is the one
-      // that is minimised; the system hides the form with it.
-      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm == this) {
-        ShowWindow(Application->Handle, SW_MINIMIZE);
+      // The owner carries the taskbar button, so it is the one that is
+      // minimised; the system hides the form with it.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && IsMainForm && Owner) {
+        ShowWindow(Owner, SW_MINIMIZE);
         return 0;
       }
       break;
     case WM_DESTROY:
-      if (Application->MainForm == this)
+      if (IsMainForm)
         PostQuitMessage(0);
       return 0;
+    case WM_NCDESTROY:
+      // The system has destroyed the controls' windows with the form's.
+      for (TControl* control : Controls)
+        control->HandleDestroyed();
+      break;
   }
   return TWindow::WindowProc(message, wParam, lParam);
 }

@@ -1,6 +1,6 @@
-// Forms and the application object of the layer. A form is built from its
-// form description among the resources; its events are bound by handler name
-// from a table of the form class:
+// Forms of the layer. A form is built from its form description among the
+// resources; its events are bound by handler name from a table of the form
+// class, and its fields by component name:
 //
 //   const THandler<TForm1> kHandlers[] = {{"Button1Click", &TForm1::Button1Click}, ...};
 #pragma once
@@ -15,27 +15,8 @@
 
 #include "controls_win32.h"
 #include "dialogs_win32.h"
-
-// A window of one of our own classes. Every such window shares one window
-// procedure, which finds the object behind the handle and lets no exception out.
-class TWindow : public TObject {
- public:
-  TWindow() = default;
-  TWindow(const TWindow&) = delete;
-  TWindow& operator=(const TWindow&) = delete;
-
-  HWND Handle = nullptr;
-
- protected:
-  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-  static bool RegisterWindowClass(const char* className);
-  // Creates the window with this object behind it.
-  bool CreateWindowHandle(const char* className, const char* caption, DWORD style, DWORD exStyle,
-                          int left, int top, int width, int height, HWND owner);
-
- private:
-  static LRESULT CALLBACK StaticWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-};
+#include "form_description.h"
+#include "windows_win32.h"
 
 template <class T>
 struct THandler {
@@ -50,7 +31,7 @@ struct TField {
   bool (*Bind)(T& form, TComponent* component);
 };
 
-// Sets a field to the component when the component is of the field's kind.
+// Sets a field to the component when the component is of the field's class.
 template <class C>
 bool BindField(C*& field, TComponent* component) {
   field = dynamic_cast<C*>(component);
@@ -71,7 +52,7 @@ class TForm : public TWindow {
   TForm() = default;
   ~TForm() override;
 
-  // Closes the window; closing the main form ends the application.
+  // Closes the window; closing the main form ends the event loop.
   void Close();
   void Show();
 
@@ -81,66 +62,43 @@ class TForm : public TWindow {
 
   TComponent* FindComponent(std::string_view name) const;
 
-  // Builds a form of class T from its description and binds its handlers and fields.
+  // Builds a form of class T from its description, as a window owned by
+  // owner, and binds its handlers and fields.
   template <class T>
-  static bool Load(T& form, const TFormClass<T>& formClass, TFormError& error);
+  static bool Load(T& form, const TFormClass<T>& formClass, HWND owner, TFormError& error);
 
   TNotifyEvent OnActivate;
+  // Set by whoever runs the event loop: destroying this form ends it, and
+  // minimising it minimises the owner, which carries the taskbar button.
+  bool IsMainForm = false;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   using TFindHandler = std::function<TNotifyEvent(std::string_view)>;
+  TNotifyEvent* Event(std::string_view name);
   bool LoadDescription(std::string_view resourceName, std::string_view className,
                        std::span<const std::string_view> handlerNames,
-                       const TFindHandler& findHandler, TFormError& error);
+                       const TFindHandler& findHandler, HWND owner, TFormError& error);
   bool CreateComponents(const TFormSettings& settings, std::string_view className,
-                        const TFindHandler& findHandler, TFormError& error);
+                        const TFindHandler& findHandler, HWND owner, TFormError& error);
   void ArrangeTabOrder();
   std::vector<HWND> TabStops() const;
   HWND NextTabStop(HWND from, bool backwards) const;
+  TControl* ChildControl(HWND window) const;
 
   TComponentSettings Settings;
   std::vector<std::unique_ptr<TComponent>> Components;
+  std::vector<TControl*> Controls;  // those of Components that are drawn, in creation order
+  HWND Owner = nullptr;
   HFONT Font = nullptr;
   HWND LastFocus = nullptr;
   bool Activated = false;
 };
 
-class TApplication : public TWindow {
- public:
-  // Prepares the application object before any window exists.
-  void Initialize();
-  // The text of the taskbar button and the caption of message boxes.
-  const std::string& Title() const { return TitleText; }
-  void SetTitle(std::string_view title);
-
-  // Builds the form from its description and sets the reference; the first
-  // form becomes the main form. On a fault in the description it says so in a
-  // box and gives false.
-  template <class T>
-  bool CreateForm(T*& reference);
-
-  // Shows the main form and handles messages until it is closed; the exit status.
-  int Run();
-
-  TForm* MainForm = nullptr;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
- private:
-  void ReportFailure(const std::string& message);
-
-  std::string TitleText;
-  std::vector<std::unique_ptr<TForm>> Forms;
-};
-
-extern TApplication* Application;
-
 template <class T>
-bool TForm::Load(T& form, const TFormClass<T>& formClass, TFormError& error) {
+bool TForm::Load(T& form, const TFormClass<T>& formClass, HWND owner, TFormError& error) {
   std::vector<std::string_view> names;
   for (const THandler<T>& handler : formClass.Handlers)
     names.push_back(handler.Name);
@@ -152,7 +110,7 @@ bool TForm::Load(T& form, const TFormClass<T>& formClass, TFormError& error) {
     }
     return {};
   };
-  if (!form.LoadDescription(formClass.ResourceName, formClass.ClassName, names, findHandler,
+  if (!form.LoadDescription(formClass.ResourceName, formClass.ClassName, names, findHandler, owner,
                             error)) {
     return false;
   }
@@ -165,20 +123,5 @@ bool TForm::Load(T& form, const TFormClass<T>& formClass, TFormError& error) {
       return false;
     }
   }
-  return true;
-}
-
-template <class T>
-bool TApplication::CreateForm(T*& reference) {
-  auto form = std::make_unique<T>();
-  TFormError error;
-  if (!TForm::Load(*form, T::Class, error)) {
-    ReportFailure(DescribeFormError(error));
-    return false;
-  }
-  reference = form.get();
-  if (!MainForm)
-    MainForm = form.get();
-  Forms.push_back(std::move(form));
   return true;
 }

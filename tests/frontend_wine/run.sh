@@ -2,10 +2,14 @@
 # The window's suite under Wine and Xvfb: the resources of both Windows builds
 # read back, then the 64-bit sondrel.exe driven through its real window by
 # sondrel_ui_driver.exe in Wine's virtual desktop, converting through the real
-# 64-bit TOOL.EXE. Needs the win64 build (and checks the win32 one when it is
+# 64-bit TOOL.EXE. The layout case then runs again with "MS Sans Serif" drawn
+# in DejaVu Sans, as where Wine's own fonts are missing: wider text, so that the
+# labels overlap. Needs the win64 build (and checks the win32 one when it is
 # there) and the native converter, for the expected WAV files.
 #
 #   bash tests/frontend_wine/run.sh [SCREENSHOT.png]
+#
+# The second screenshot goes beside the first, as ...-wide-font.png.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$PWD
@@ -67,6 +71,15 @@ wine_run 600 "$win64/tests/frontend_wine/sondrel_ui_driver.exe" ui \
   "$(windows_path "$win64/frontend/sondrel.exe")" "$(windows_path "$win64/tool/TOOL.EXE")" \
   "$(windows_path "$work/ui")" "$(windows_path "$shot")" || status=1
 
+echo "-- the layout again, with a wider font for \"MS Sans Serif\""
+timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+  /v 'MS Sans Serif' /d 'DejaVu Sans' /f >/dev/null 2>&1
+mkdir -p "$work/wide"
+wide_shot=$work/sondrel-window-wide-font.png
+wine_run 120 "$win64/tests/frontend_wine/sondrel_ui_driver.exe" layout \
+  "$(windows_path "$win64/frontend/sondrel.exe")" "$(windows_path "$win64/tool/TOOL.EXE")" \
+  "$(windows_path "$work/wide")" "$(windows_path "$wide_shot")" || status=1
+
 echo "-- the WAV files against the native converter's"
 for wav in "Chord.XA#0.wav" "Chord.XA#1.wav" "My Music/Tone.XA#0.wav"; do
   if cmp -s "$work/expected/$wav" "$work/ui/convert/$wav"; then
@@ -81,5 +94,9 @@ if [ -f "$shot" ]; then
   mkdir -p "$(dirname "$screenshot")"
   cp "$shot" "$screenshot"
   echo "screenshot: $screenshot"
+fi
+if [ -f "$wide_shot" ]; then
+  cp "$wide_shot" "${screenshot%.png}-wide-font.png"
+  echo "screenshot: ${screenshot%.png}-wide-font.png"
 fi
 exit $status

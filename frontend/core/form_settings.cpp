@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "component_kinds.h"
+
 namespace {
 
 // A named constant of the layer and its value.
@@ -136,7 +138,7 @@ struct TPropertyRule {
   TApply Apply;
 };
 
-// Every property of the layer; each kind below names the ones it takes.
+// Every property of the layer; each kind of component_kinds.cpp names the ones it takes.
 const TPropertyRule kProperties[] = {
     {"Left", [](TComponentSettings& s, const TPropertyValue& v,
                 std::string& why) { return TakeNumber(v, s.Left, why); }},
@@ -198,65 +200,6 @@ const TPropertyRule kProperties[] = {
 
 using TNames = std::span<const std::string_view>;
 
-constexpr std::string_view kFontProperties[] = {"Font.Name", "Font.Height", "Font.Color",
-                                                "Font.Charset", "Font.Style"};
-
-constexpr std::string_view kFormProperties[] = {
-    "Left",         "Top",          "Width",      "Height",      "ClientWidth",
-    "ClientHeight", "Caption",      "Color",      "Font.Name",   "Font.Height",
-    "Font.Color",   "Font.Charset", "Font.Style", "BorderStyle", "Position"};
-constexpr std::string_view kLabelProperties[] = {
-    "Left",        "Top",        "Width",        "Height",     "Caption",    "Color",  "Font.Name",
-    "Font.Height", "Font.Color", "Font.Charset", "Font.Style", "ParentFont", "Cursor", "AutoSize"};
-constexpr std::string_view kButtonProperties[] = {
-    "Left",       "Top",          "Width",      "Height",     "Caption", "Font.Name", "Font.Height",
-    "Font.Color", "Font.Charset", "Font.Style", "ParentFont", "Cursor",  "TabStop",   "TabOrder"};
-constexpr std::string_view kEditProperties[] = {
-    "Left",      "Top",         "Width",      "Height",       "Text",       "Color",
-    "Font.Name", "Font.Height", "Font.Color", "Font.Charset", "Font.Style", "ParentFont",
-    "Cursor",    "ReadOnly",    "TabStop",    "TabOrder"};
-constexpr std::string_view kOpenDialogProperties[] = {"Filter", "DefaultExt", "FileName",
-                                                      "Options"};
-
-constexpr std::string_view kFormEvents[] = {"OnActivate"};
-constexpr std::string_view kClickEvents[] = {"OnClick"};
-
-struct TKindRule {
-  std::string_view Kind;
-  void (*Defaults)(TComponentSettings&);
-  TNames Properties;
-  TNames Events;
-};
-
-const TKindRule kKinds[] = {
-    {"TForm", [](TComponentSettings&) {}, kFormProperties, kFormEvents},
-    {"TLabel", [](TComponentSettings& s) { s.AutoSize = true; }, kLabelProperties, kClickEvents},
-    {"TButton",
-     [](TComponentSettings& s) {
-       s.TabStop = true;
-       s.Width = 75;
-       s.Height = 25;
-     },
-     kButtonProperties, kClickEvents},
-    {"TEdit",
-     [](TComponentSettings& s) {
-       s.TabStop = true;
-       s.Color = {5, 0};  // the window colour
-       s.Width = 121;
-       s.Height = 21;
-     },
-     kEditProperties,
-     {}},
-    {"TOpenDialog",
-     [](TComponentSettings& s) {
-       s.Options = static_cast<unsigned>(TOpenOption::HideReadOnly) |
-                   static_cast<unsigned>(TOpenOption::EnableSizing);
-     },
-     kOpenDialogProperties,
-     {}},
-    {"TXPManifest", [](TComponentSettings&) {}, {}, {}},
-};
-
 bool Contains(TNames names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -267,10 +210,11 @@ bool Fail(TFormError& error, int line, std::string message) {
   return false;
 }
 
-bool LoadSection(const TComponentSection& section, const TKindRule& kind, TNames handlerNames,
+bool LoadSection(const TComponentSection& section, const TComponentKind& kind, TNames handlerNames,
                  TComponentSettings& settings, TFormError& error) {
   settings.Name = section.Name;
-  settings.Kind = std::string(kind.Kind);
+  settings.Kind = std::string(kind.Name);
+  settings.Window = kind.Window;
   kind.Defaults(settings);
   bool fontSet = false;
   bool parentFontSet = false;
@@ -289,7 +233,7 @@ bool LoadSection(const TComponentSection& section, const TKindRule& kind, TNames
     }
     if (!Contains(kind.Properties, property.Name)) {
       return Fail(error, property.Line,
-                  "unknown property '" + property.Name + "' of " + std::string(kind.Kind) + " (" +
+                  "unknown property '" + property.Name + "' of " + std::string(kind.Name) + " (" +
                       section.Name + ")");
     }
     auto rule = std::find_if(std::begin(kProperties), std::end(kProperties),
@@ -298,11 +242,11 @@ bool LoadSection(const TComponentSection& section, const TKindRule& kind, TNames
     if (rule == std::end(kProperties) || !rule->Apply(settings, property.Value, why)) {
       return Fail(error, property.Line, where + ": " + why);
     }
-    fontSet = fontSet || Contains(kFontProperties, property.Name);
+    fontSet = fontSet || Contains(FontProperties(), property.Name);
     parentFontSet = parentFontSet || property.Name == "ParentFont";
   }
   // As with a font set in a designer, a font of its own ends the parent's.
-  if (fontSet && !parentFontSet && kind.Kind != "TForm")
+  if (fontSet && !parentFontSet && kind.Window != TWindowKind::Form)
     settings.ParentFont = false;
   return true;
 }
@@ -327,9 +271,8 @@ bool LoadFormSettings(const TFormDescription& description, std::string_view form
     } else if (section.Kind == formClass || section.Kind == "TForm") {
       return Fail(error, section.Line, "a second form, '" + section.Name + "'");
     }
-    auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
-                             [&](const TKindRule& k) { return k.Kind == kindName; });
-    if (kind == std::end(kKinds)) {
+    const TComponentKind* kind = FindComponentKind(kindName);
+    if (!kind) {
       return Fail(error, section.Line,
                   "unknown component kind '" + section.Kind + "' (" + section.Name + ")");
     }

@@ -1,4 +1,5 @@
 // The start-up of sondrel: the application object, its title, Form1, the event loop.
+#include "application_win32.h"
 #include "form1_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

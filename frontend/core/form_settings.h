@@ -1,5 +1,5 @@
-// What the words of a form description mean: the component kinds of the layer,
-// the properties each kind takes, and the settings they fill in. Checking a
+// What the words of a form description mean: the settings that its properties
+// fill in, checked against the kinds of component_kinds.h. Checking a
 // description here, before any window exists, is what makes an unknown kind,
 // property, value or handler name fail loudly instead of being passed over.
 #pragma once
@@ -46,11 +46,22 @@ enum class TOpenOption : unsigned {
   AllowMultiSelect = 16,
 };
 
+// The window that the Win32 layer makes for a kind.
+enum class TWindowKind {
+  Form,   // a top-level window of its own class
+  Label,  // static text
+  PushButton,
+  EditBox,         // a single-line edit box
+  FileOpenDialog,  // the system's dialog, shown when executed; not drawn in the form
+  None,            // no window at all
+};
+
 // One component's settings: the description's values over the kind's defaults.
 // A kind uses only the fields that its properties name.
 struct TComponentSettings {
   std::string Name;
   std::string Kind;  // the layer's kind; for the form, "TForm"
+  TWindowKind Window = TWindowKind::None;
 
   // Controls and the form.
   int Left = 0, Top = 0, Width = 0, Height = 0;

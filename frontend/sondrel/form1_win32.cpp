@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "application_win32.h"
 #include "converter_command.h"
 #include "presence_test.h"
 
@@ -50,7 +51,8 @@ void TForm1::Label2Click(TObject*) {
 void TForm1::FormActivate(TObject*) {
   TestConverterPresence({
       .FileExists = FileExists,
-      .ShowMessage = ShowMessage,
+      .ShowMessage =
+          [this](std::string_view text) { ShowMessage(Handle, Application->Title(), text); },
       .Close = [this] { Close(); },
   });
 }

@@ -1,0 +1,11 @@
+// The colours and fonts of a form description as Win32 makes them.
+#pragma once
+
+#include <windows.h>
+
+#include "form_settings.h"
+
+COLORREF ColorValue(const TColor& color);
+
+// Creates the font that the settings describe; the caller deletes it.
+HFONT CreateFontFrom(const TFontSettings& font);
