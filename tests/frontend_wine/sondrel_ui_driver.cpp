@@ -5,10 +5,13 @@
 //
 //   sondrel_ui_driver ui SONDREL.EXE TOOL.EXE WORKFOLDER SCREENSHOT.png
 //   sondrel_ui_driver resources SONDREL.EXE...
+//   sondrel_ui_driver unpacked FOLDER WORKFOLDER
 //
 // In ui mode the layout case saves a picture of the window, title bar and all,
 // as SCREENSHOT.png. The convert cases leave their XA and WAV files in
-// WORKFOLDER\convert for the script to compare.
+// WORKFOLDER\convert for the script to compare. The unpacked mode checks the
+// programs of a release ZIP as unpacked into FOLDER: sondrel.exe started there
+// finds TOOL.EXE beside it, and converts through it.
 #include <windows.h>
 
 #include <commdlg.h>
@@ -750,6 +753,20 @@ void CaseConvertEmpty(const TPaths& paths) {
   Check(sondrel.Running() && IsWindowEnabled(form), name + ": the window stays as it was");
 }
 
+// sondrel started in its own folder, as a double click starts it, finds the converter there.
+void CaseFindsConverterBeside(const std::string& folder) {
+  const std::string name = "unpacked";
+  TSondrel sondrel(folder + "\\sondrel.exe", folder);
+  HWND form = WaitForWindow(sondrel, name);
+  if (!form)
+    return;
+  Check(sondrel.WaitDialog(2000) == nullptr, name + ": no message box, so TOOL.EXE is found");
+  PostMessageA(form, WM_CLOSE, 0, 0);
+  DWORD exitCode = 99;
+  Check(sondrel.WaitExit(10000, exitCode), name + ": closing the window ends the program");
+  CheckEqual(exitCode, 0ul, name + ": exit status");
+}
+
 // ---- Resources read back from the built program.
 
 struct TResource {
@@ -1005,10 +1022,15 @@ int main(int argc, char** argv) {
     CaseConvert(paths, "convert", "");
     CaseConvert(paths, "convert with blanks", "My Music");
     CaseConvertEmpty(paths);
+  } else if (mode == "unpacked" && argc == 4) {
+    const std::string folder = argv[2];
+    CaseFindsConverterBeside(folder);
+    CaseConvert({folder + "\\sondrel.exe", folder + "\\TOOL.EXE", argv[3], ""}, "convert", "");
   } else {
     std::fprintf(stderr,
                  "usage: sondrel_ui_driver ui SONDREL.EXE TOOL.EXE WORKFOLDER SCREENSHOT.png\n"
-                 "       sondrel_ui_driver resources SONDREL.EXE...\n");
+                 "       sondrel_ui_driver resources SONDREL.EXE...\n"
+                 "       sondrel_ui_driver unpacked FOLDER WORKFOLDER\n");
     return 2;
   }
   std::printf("%d passed, %d failed\n", gPassed, gFailed);
