@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything from this tree and runs every test suite: native, under
-# the sanitizers, the Windows builds and, under Wine, their end-to-end suites.
+# the sanitizers, the Windows builds and, under Wine, their end-to-end suites;
+# then the release packages, installed and run as users get them.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,3 +44,7 @@ timeout --kill-after=30 1800 bash tests/wine/run_converter_suites.sh build/win64
 
 step "the window (sondrel) under Wine and Xvfb: resources of both builds, then its real window"
 timeout --kill-after=30 900 bash tests/frontend_wine/run.sh build/win64/sondrel-window.png
+
+step "release packages (cmake --workflow --preset release), installed and run as users get them"
+cmake --workflow --preset release
+timeout --kill-after=30 900 bash tests/packages/check_packages.sh build/release/packages
