@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release packages as users get them: the Debian package with
 # lintian, installed with dpkg (and removed again at the end) and run from the
-# PATH; the tarball against the package; the 64-bit ZIP unpacked and its
+# PATH; the tarball, and `cmake --install` of the native build, against the
+# package; the 64-bit ZIP unpacked and its
 # programs run under Wine from the unpacked folder, the window included; the
 # 32-bit ZIP's programs for their format and imports. Needs root (dpkg), the
 # native build (for the expected WAV files) and the win64 build (the window's
@@ -15,7 +16,8 @@ cd "$(dirname "$0")/../.."
 top=$PWD
 
 packages=$(realpath "${1:-build/release/packages}")
-native_tool=$top/build/native/tool/xa2wav
+native_build=$top/build/native
+native_tool=$native_build/tool/xa2wav
 ui_driver=$top/build/win64/tests/frontend_wine/sondrel_ui_driver.exe
 version=$(sed -n 's/^project(sondrel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 deb=$packages/sondrel_${version}_amd64.deb
@@ -114,6 +116,12 @@ tar -xzf "$tarball" -C "$work/tarball"
 unpacked=$work/tarball/sondrel-$version-linux-x86_64
 check "the tarball's xa2wav runs" \
   same_text "$("$unpacked/bin/xa2wav" --version)" "xa2wav $version"
+
+echo "-- cmake --install of the native build"
+cmake --install "$native_build" --prefix "$work/prefix" >/dev/null
+check "cmake --install puts the package's files in place" \
+  same_text "$(cd "$work/prefix" && find . -type f | cut -c3- | sort)" "$deb_files"
+check "cmake --install strips xa2wav" stripped_elf "$work/prefix/bin/xa2wav"
 
 # The programs of a ZIP: unpacked, in one folder, stripped, and its texts in CR LF.
 check_zip() {
