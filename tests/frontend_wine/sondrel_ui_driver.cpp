@@ -11,7 +11,7 @@
 // as SCREENSHOT.png. The convert cases leave their XA and WAV files in
 // WORKFOLDER\convert for the script to compare. The unpacked mode checks the
 // programs of a release ZIP as unpacked into FOLDER: sondrel.exe started there
-// finds TOOL.EXE beside it, and converts through it.
+// finds TOOL.EXE beside it, and the two run the convert case.
 #include <windows.h>
 
 #include <commdlg.h>

@@ -173,7 +173,7 @@ if [ -f "$folder64/wav2xa.exe" ]; then
 fi
 mkdir -p "$work/ui/convert"
 cp samples/Chord.XA "$work/ui/convert/"
-check "the window finds TOOL.EXE beside it and converts through it" \
+check "the window finds TOOL.EXE beside it, and the two convert the sample" \
   wine_run 300 "$ui_driver" unpacked "$(windows_path "$folder64")" "$(windows_path "$work/ui")"
 check "the window's conversion gives the native build's WAV files" same_wavs "$work/ui/convert"
 
