@@ -55,6 +55,8 @@ stripped_pe() { ! "$1" -f "$2" | grep -q HAS_SYMS; }
 crlf_only() {
   [ -s "$1" ] && ! grep -q $'[^\r]$\|^$' "$1" && tail -c 2 "$1" | cmp -s - <(printf '\r\n')
 }
+# Plain ASCII, which every Notepad shows alike, whatever its code page.
+ascii_only() { ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$1"; }
 # The regular files of a listing in `tar -tv` form, below the first path component.
 files_of_listing() { sed -n 's|^-[^ ]* .* \(\./\)\{0,1\}[^/]*/||p' | sort; }
 
@@ -138,6 +140,7 @@ check_zip() {
   done
   check "$3: README.txt is the part for players" grep -q "double-click .sondrel.exe" \
     "$work/$3/$folder/README.txt"
+  check "$3: README.txt is plain ASCII" ascii_only "$work/$3/$folder/README.txt"
   for exe in "$work/$3/$folder"/*.exe "$work/$3/$folder"/*.EXE; do
     check "$3: $(basename "$exe") is stripped" stripped_pe "$objdump" "$exe"
   done
