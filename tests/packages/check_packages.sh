@@ -61,6 +61,8 @@ ascii_only() { ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$1"; }
 files_of_listing() { sed -n 's|^-[^ ]* .* \(\./\)\{0,1\}[^/]*/||p' | sort; }
 
 work=$(mktemp -d /tmp/sondrel-packages.XXXXXX)
+# Always a Wine prefix of our own, so that the teardown ends only our wineserver.
+unset WINEPREFIX
 source tests/wine/wine_env.sh
 # The package was not installed before, so whatever is installed now is ours.
 cleanup() {
