@@ -9,6 +9,7 @@ packages=(
   g++-multilib qemu-user-static googletest
   # The window's suite under Wine runs with the fonts of a usual Linux desktop.
   fonts-dejavu-core fonts-liberation
+  dpkg-dev lintian man-db unzip
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything from this tree and runs every test suite: native, the
 # 32-bit Linux build under qemu-i386, under the sanitizers, the Windows builds
-# and, under Wine, their end-to-end suites.
+# and, under Wine, their end-to-end suites; then the release packages,
+# installed and run as users get them.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,3 +51,7 @@ timeout --kill-after=30 1800 bash tests/wine/run_converter_suites.sh build/win64
 
 step "the window (sondrel) under Wine and Xvfb: resources of both builds, then its real window"
 timeout --kill-after=30 900 bash tests/frontend_wine/run.sh build/win64/sondrel-window.png
+
+step "release packages (cmake --workflow --preset release), installed and run as users get them"
+cmake --workflow --preset release
+timeout --kill-after=30 900 bash tests/packages/check_packages.sh build/release/packages

@@ -52,4 +52,6 @@ void CaseCopiedWhileShown(const TSetup& setup);
 void CaseDialog(const TSetup& setup);
 void CaseConvert(const TSetup& setup, const std::string& name, const std::string& subfolder);
 void CaseConvertEmpty(const TSetup& setup);
+// sondrel started in the folder it was unpacked to, as a double click starts it.
+void CaseFindsConverterBeside(const TSetup& setup, const std::string& folder);
 void CheckResources(const std::string& exe);

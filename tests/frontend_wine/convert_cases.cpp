@@ -74,3 +74,16 @@ void CaseConvertEmpty(const TSetup& setup) {
     FindClose(search);
   Check(sondrel.Running() && IsWindowEnabled(form), name + ": the window stays as it was");
 }
+
+void CaseFindsConverterBeside(const TSetup& setup, const std::string& folder) {
+  const std::string name = "unpacked";
+  TSondrel sondrel(setup.Sondrel, folder);
+  HWND form = WaitForWindow(sondrel, name);
+  if (!form)
+    return;
+  Check(sondrel.WaitDialog(2000) == nullptr, name + ": no message box, so TOOL.EXE is found");
+  PostMessageA(form, WM_CLOSE, 0, 0);
+  DWORD exitCode = 99;
+  Check(sondrel.WaitExit(10000, exitCode), name + ": closing the window ends the program");
+  CheckEqual(exitCode, 0ul, name + ": exit status");
+}

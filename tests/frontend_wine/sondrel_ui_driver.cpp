@@ -4,11 +4,14 @@
 //   sondrel_ui_driver ui SONDREL.EXE TOOL.EXE WORKFOLDER SCREENSHOT.png
 //   sondrel_ui_driver layout SONDREL.EXE TOOL.EXE WORKFOLDER SCREENSHOT.png
 //   sondrel_ui_driver resources SONDREL.EXE...
+//   sondrel_ui_driver unpacked FOLDER WORKFOLDER
 //
 // ui runs every case of the window; layout only the first, for a second run
 // under other fonts. The layout case saves a picture of the window, title bar
 // and all, as SCREENSHOT.png. The convert cases leave their XA and WAV files in
-// WORKFOLDER\convert for the script to compare.
+// WORKFOLDER\convert for the script to compare. unpacked checks the programs
+// of a release ZIP as unpacked into FOLDER: sondrel.exe started there finds
+// TOOL.EXE beside it, and the two run the convert case.
 #include <windows.h>
 
 #include <cstdio>
@@ -45,8 +48,21 @@ int main(int argc, char** argv) {
     }
     return CheckSummary();
   }
+  if (mode == "unpacked" && argc == 4) {
+    const std::string folder = argv[2];
+    TSetup setup{folder + "\\sondrel.exe", folder + "\\TOOL.EXE", argv[3], "", {}};
+    std::string why;
+    bool described = ReadExpectedLayout(setup.Sondrel, setup.Layout, why);
+    Check(described, "the form description of " + setup.Sondrel + " loads", why);
+    if (described) {
+      CaseFindsConverterBeside(setup, folder);
+      CaseConvert(setup, "convert", "");
+    }
+    return CheckSummary();
+  }
   std::fprintf(stderr,
                "usage: sondrel_ui_driver ui|layout SONDREL.EXE TOOL.EXE WORKFOLDER SCREENSHOT.png\n"
-               "       sondrel_ui_driver resources SONDREL.EXE...\n");
+               "       sondrel_ui_driver resources SONDREL.EXE...\n"
+               "       sondrel_ui_driver unpacked FOLDER WORKFOLDER\n");
   return 2;
 }

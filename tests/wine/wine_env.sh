@@ -5,6 +5,8 @@
 #   wine_keep_server      keeps this prefix's wineserver up until wine_teardown
 #   wine_run SECONDS ...  runs a Windows program under wine with a time bound
 #   wine_teardown         ends this prefix's wineserver and removes the prefix
+#   wine_display          starts an Xvfb of our own on a free display, for windows
+#   wine_display_end      ends that Xvfb
 
 export WINEDEBUG=-all
 # No Mono or Gecko installers: the tests need neither, and there is no network.
@@ -45,4 +47,27 @@ wine_teardown() {
   if [ "${WINE_PREFIX_OWNED:-0}" = 1 ]; then
     rm -rf "$WINEPREFIX"
   fi
+}
+
+# Xvfb picks a free display number and tells it, so that runs beside others
+# never share a display.
+wine_display() {
+  local display_fd display_number
+  exec {display_fd}<> <(:)
+  Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  WINE_XVFB_PID=$!
+  read -r -t 30 display_number <&"$display_fd" || {
+    exec {display_fd}>&-
+    echo "wine_display: Xvfb did not start" >&2
+    return 1
+  }
+  exec {display_fd}>&-
+  export DISPLAY=:$display_number
+}
+
+wine_display_end() {
+  [ -n "${WINE_XVFB_PID:-}" ] || return 0
+  kill "$WINE_XVFB_PID" 2>/dev/null || true
+  wait "$WINE_XVFB_PID" 2>/dev/null || true
+  WINE_XVFB_PID=
 }

@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Checks the release packages as users get them: the Debian package with
+# lintian, installed with dpkg (and removed again at the end) and run from the
+# PATH; the tarball, and `cmake --install` of the native build, against the
+# package; the 64-bit ZIP unpacked and its
+# programs run under Wine from the unpacked folder, the window included; the
+# 32-bit ZIP's programs for their format and imports. Needs root (dpkg), the
+# native build (for the expected WAV files) and the win64 build (the window's
+# test driver). wav2xa is checked where the packages hold it.
+#
+#   bash tests/packages/check_packages.sh [PACKAGES_FOLDER]
+#
+# The default is build/release/packages, where the release workflow puts them.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+top=$PWD
+
+packages=$(realpath "${1:-build/release/packages}")
+native_build=$top/build/native
+native_tool=$native_build/tool/xa2wav
+ui_driver=$top/build/win64/tests/frontend_wine/sondrel_ui_driver.exe
+version=$(sed -n 's/^project(sondrel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+deb=$packages/sondrel_${version}_amd64.deb
+tarball=$packages/sondrel-$version-linux-x86_64.tar.gz
+zip32=$packages/sondrel-$version-win32.zip
+zip64=$packages/sondrel-$version-win64.zip
+for needed in "$deb" "$tarball" "$zip32" "$zip64" "$native_tool" "$ui_driver"; do
+  [ -f "$needed" ] || {
+    echo "check_packages: $needed is missing: run the release workflow and the native and win64 builds first" >&2
+    exit 1
+  }
+done
+[ "$(id -u)" = 0 ] || { echo "check_packages: dpkg -i needs root" >&2; exit 1; }
+installed() { dpkg-query -W -f='${Status}' sondrel 2>/dev/null | grep -q 'install ok installed'; }
+if installed; then
+  echo "check_packages: a sondrel package is installed already; remove it first" >&2
+  exit 1
+fi
+
+failures=0
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    echo "ok - $name"
+  else
+    echo "not ok - $name"
+    failures=$((failures + 1))
+  fi
+}
+same_text() { [ "$1" = "$2" ] || { echo "#   got '$1', want '$2'"; return 1; }; }
+stripped_elf() { ! readelf -S "$1" | grep -q '\.symtab'; }
+stripped_pe() { ! "$1" -f "$2" | grep -q HAS_SYMS; }
+# Every line of the file ends in CR LF.
+crlf_only() {
+  [ -s "$1" ] && ! grep -q $'[^\r]$\|^$' "$1" && tail -c 2 "$1" | cmp -s - <(printf '\r\n')
+}
+# Plain ASCII, which every Notepad shows alike, whatever its code page.
+ascii_only() { ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$1"; }
+# The regular files of a listing in `tar -tv` form, below the first path component.
+files_of_listing() { sed -n 's|^-[^ ]* .* \(\./\)\{0,1\}[^/]*/||p' | sort; }
+
+work=$(mktemp -d /tmp/sondrel-packages.XXXXXX)
+# Always a Wine prefix of our own, so that the teardown ends only our wineserver.
+unset WINEPREFIX
+source tests/wine/wine_env.sh
+# The package was not installed before, so whatever is installed now is ours.
+cleanup() {
+  if installed; then dpkg -r sondrel >/dev/null || true; fi
+  wine_teardown
+  wine_display_end
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# What the native converter makes of the sample: the WAV files to expect.
+mkdir -p "$work/expected"
+cp samples/Chord.XA "$work/expected/"
+(cd "$work/expected" && "$native_tool" Chord.XA >/dev/null)
+same_wavs() {
+  cmp "$work/expected/Chord.XA#0.wav" "$1/Chord.XA#0.wav" &&
+    cmp "$work/expected/Chord.XA#1.wav" "$1/Chord.XA#1.wav"
+}
+
+echo "-- the Debian package"
+deb_files=$(dpkg-deb -c "$deb" | files_of_listing)
+programs=(xa2wav)
+grep -qx bin/wav2xa <<<"$deb_files" && programs+=(wav2xa)
+check "lintian: no error, no warning" lintian --fail-on error,warning "$deb"
+expected_files=$(
+  for program in "${programs[@]}"; do echo "bin/$program" "share/man/man1/$program.1.gz"; done
+  echo share/doc/sondrel/README.md share/doc/sondrel/changelog.gz share/doc/sondrel/copyright
+)
+check "the package holds the programs, their man pages and the documents" \
+  same_text "$deb_files" "$(echo $expected_files | tr ' ' '\n' | sort)"
+check "dpkg -i installs it" dpkg -i "$deb"
+for program in "${programs[@]}"; do
+  check "$program is on the PATH" same_text "$(command -v "$program")" "/usr/bin/$program"
+  check "$program is stripped" stripped_elf "/usr/bin/$program"
+  check "$program --version" same_text "$("$program" --version)" "$program $version"
+  page=/usr/share/man/man1/$program.1.gz
+  check "man -l renders $program.1" grep -q "^NAME" <(man -l "$page" 2>/dev/null)
+  check "man finds no fault in $program.1" same_text "$(man --warnings -l "$page" 2>&1 >/dev/null)" ""
+done
+check "the copyright file is in place" grep -q "^License: Expat" /usr/share/doc/sondrel/copyright
+mkdir -p "$work/installed"
+cp samples/Chord.XA "$work/installed/"
+(cd "$work/installed" && xa2wav Chord.XA >/dev/null) || true
+check "the installed xa2wav converts the sample as the native build does" same_wavs "$work/installed"
+check "dpkg -r removes it" dpkg -r sondrel
+check "no xa2wav is left on the PATH" same_text "$(command -v xa2wav || true)" ""
+
+echo "-- the tarball"
+check "the tarball holds the package's files" \
+  same_text "$(tar -tvzf "$tarball" | files_of_listing)" "$deb_files"
+check "the tarball's files lie in one folder" \
+  same_text "$(tar -tzf "$tarball" | cut -d/ -f1 | sort -u)" "sondrel-$version-linux-x86_64"
+mkdir -p "$work/tarball"
+tar -xzf "$tarball" -C "$work/tarball"
+unpacked=$work/tarball/sondrel-$version-linux-x86_64
+check "the tarball's xa2wav runs" \
+  same_text "$("$unpacked/bin/xa2wav" --version)" "xa2wav $version"
+
+echo "-- cmake --install of the native build"
+cmake --install "$native_build" --prefix "$work/prefix" >/dev/null
+check "cmake --install puts the package's files in place" \
+  same_text "$(cd "$work/prefix" && find . -type f | cut -c3- | sort)" "$deb_files"
+check "cmake --install strips xa2wav" stripped_elf "$work/prefix/bin/xa2wav"
+
+# The programs of a ZIP: unpacked, in one folder, stripped, and its texts in CR LF.
+check_zip() {
+  local zip=$1 objdump=$2 folder=sondrel-$version-$3
+  local expected="$folder/LICENSE.txt $folder/README.txt $folder/TOOL.EXE $folder/sondrel.exe"
+  local listed
+  listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+  grep -q '/wav2xa\.exe$' <<<"$listed" && expected+=" $folder/wav2xa.exe"
+  check "$3: the ZIP holds one folder with the programs and texts" \
+    same_text "$listed" "$(echo $expected | tr ' ' '\n' | sort)"
+  unzip -q "$zip" -d "$work/$3"
+  for text in README.txt LICENSE.txt; do
+    check "$3: $text has CR LF line ends" crlf_only "$work/$3/$folder/$text"
+  done
+  check "$3: README.txt is the part for players" grep -q "double-click .sondrel.exe" \
+    "$work/$3/$folder/README.txt"
+  check "$3: README.txt is plain ASCII" ascii_only "$work/$3/$folder/README.txt"
+  for exe in "$work/$3/$folder"/*.exe "$work/$3/$folder"/*.EXE; do
+    check "$3: $(basename "$exe") is stripped" stripped_pe "$objdump" "$exe"
+  done
+}
+
+echo "-- the 32-bit ZIP"
+check_zip "$zip32" i686-w64-mingw32-objdump win32
+folder32=$work/win32/sondrel-$version-win32
+for exe in "$folder32"/*.exe "$folder32"/*.EXE; do
+  check "win32: $(basename "$exe") is a PE32 program" \
+    grep -q "file format pei-i386" <(i686-w64-mingw32-objdump -f "$exe")
+done
+check "win32: the programs import only system DLLs" \
+  bash tests/check_windows_imports.sh i686-w64-mingw32-objdump "$folder32"/*.exe "$folder32"/*.EXE
+
+echo "-- the 64-bit ZIP, under Wine"
+check_zip "$zip64" x86_64-w64-mingw32-objdump win64
+folder64=$work/win64/sondrel-$version-win64
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+wine_display
+wine_setup
+wine_keep_server
+check "TOOL.EXE keeps its grammar: no argument" same_text \
+  "$(cd "$folder64" && wine_run 60 TOOL.EXE | od -An -c | tr -s ' ')" \
+  "$(printf 'Incorrect number of parameters.\r\n' | od -An -c | tr -s ' ')"
+mkdir -p "$work/wine"
+cp samples/Chord.XA "$work/wine/"
+(cd "$folder64" && wine_run 60 TOOL.EXE "$(windows_path "$work/wine/Chord.XA")" >/dev/null) || true
+check "TOOL.EXE converts the sample as the native build does" same_wavs "$work/wine"
+if [ -f "$folder64/wav2xa.exe" ]; then
+  check "wav2xa.exe --version" same_text \
+    "$(cd "$folder64" && wine_run 60 wav2xa.exe --version | tr -d '\r')" "wav2xa $version"
+fi
+mkdir -p "$work/ui/convert"
+cp samples/Chord.XA "$work/ui/convert/"
+check "the window finds TOOL.EXE beside it, and the two convert the sample" \
+  wine_run 300 "$ui_driver" unpacked "$(windows_path "$folder64")" "$(windows_path "$work/ui")"
+check "the window's conversion gives the native build's WAV files" same_wavs "$work/ui/convert"
+
+if [ "$failures" -gt 0 ]; then
+  echo "check_packages: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check_packages: every check passed"
