@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "case_name.h"
-#include "converter_run.h"
+#include "converter_case.h"
+#include "fixtures.h"
 #include "test_folder.h"
 #include "xa_builder.h"
 
@@ -21,33 +22,8 @@
 
 namespace {
 
-const TXaFields kPcm{.SampleRate = 22050, .Compression = 0};
-const TXaFields kAdpcm36{.SampleRate = 22050, .Compression = 1, .BlockSize = 36};
-
 std::vector<int16_t> Tone(int frames, double hz) {
   return SynthesizeStereo(frames, 22050, hz, hz * 1.5);
-}
-
-TBytes Prefix(const TBytes& bytes, size_t count) {
-  return TBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
-}
-
-// Starts the converter in the folder on the mask, behind `prefix` (a program
-// that starts it, such as setpriv).
-TRunResult Convert(const TTestFolder& folder, const std::string& mask, TRunOptions options = {},
-                   const std::vector<std::string>& prefix = {}) {
-  options.WorkingDirectory = folder.Path;
-  std::vector<std::string> argv = prefix;
-  const TConverterUnderTest converter = ConverterUnderTest();
-  argv.insert(argv.end(), converter.Launcher.begin(), converter.Launcher.end());
-  argv.push_back(mask);
-  return RunProgram(argv, options);
-}
-
-void ExpectCleanExit(const TRunResult& result) {
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.StandardError, "");
 }
 
 // A full disk: every file may grow to a limit, and writes past it fail.
@@ -79,13 +55,13 @@ TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
   const std::vector<int16_t> longTrack = Tone(4000, 440);
   const std::vector<int16_t> shortTrack = Tone(100, 880);
   TTestFolder folder;
-  folder.Add({{"a.XA", BuildXaFile(kPcm, PcmBytes(longTrack), PcmBytes(shortTrack))},
-              {"b.XA", BuildXaFile(kPcm, PcmBytes(shortTrack))}});
+  folder.Add({{"a.XA", BuildXaFile(Pcm(), PcmBytes(longTrack), PcmBytes(shortTrack))},
+              {"b.XA", BuildXaFile(Pcm(), PcmBytes(shortTrack))}});
   const TFolderSnapshot before = folder.Snapshot();
 
   TRunOptions options;
   options.FileSizeLimit = c.Limit;
-  const TRunResult result = Convert(folder, "*.XA", options);
+  const TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
 
   struct TSlot {
     const char* File;
@@ -138,12 +114,11 @@ std::vector<TChangingInputCase> ChangingInputCases() {
   // 40 + 400 + 200 bytes; tracks at 40 and 440.
   const std::vector<int16_t> pcm0 = Tone(100, 440);
   const std::vector<int16_t> pcm1 = Tone(50, 660);
-  const TBytes pcm = BuildXaFile(kPcm, PcmBytes(pcm0), PcmBytes(pcm1));
+  const TBytes pcm = BuildXaFile(Pcm(), PcmBytes(pcm0), PcmBytes(pcm1));
   // 40 + 108 + 108 bytes; tracks at 40 and 148.
   const TBytes adpcm0 = EncodeAdpcmBlocks(Tone(3 * 29, 300), 36);
   const TBytes adpcm1 = EncodeAdpcmBlocks(Tone(3 * 29, 500), 36);
-  const TBytes adpcm = BuildXaFile(kAdpcm36, adpcm0, adpcm1);
-  const std::string bothPresent = "    track #0: present\r\n    track #1: present\r\n";
+  const TBytes adpcm = BuildXaFile(Adpcm(36, 22050), adpcm0, adpcm1);
   const std::string readError = "      read error\r\n";
   return {
       {"VanishesBeforeTheOpen", "stat 1 v.XA unlink", pcm, -1, "v.XA\r\n  not accessible\r\n", {}},
@@ -165,14 +140,14 @@ std::vector<TChangingInputCase> ChangingInputCases() {
        "seek 2 v.XA truncate:200",
        adpcm,
        200,
-       "v.XA\r\n" + bothPresent + readError,
+       "v.XA\r\n" + kTracks01 + readError,
        {{"v.XA#0.wav", WavFileBytes(22050, ReferenceDecodeAdpcm(adpcm0, 36))}}},
       // An open file outlives its name.
       {"VanishesAfterTheOpen",
        "open 1 v.XA unlink",
        pcm,
        -1,
-       "v.XA\r\n" + bothPresent,
+       "v.XA\r\n" + kTracks01,
        {{"v.XA#0.wav", WavFileBytes(22050, pcm0)}, {"v.XA#1.wav", WavFileBytes(22050, pcm1)}}},
   };
 }
@@ -186,7 +161,7 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
   const TChangingInputCase& c = GetParam();
   const std::vector<int16_t> bystander = Tone(30, 220);
   TTestFolder folder;
-  folder.Add({{"v.XA", c.Input}, {"a.XA", BuildXaFile(kPcm, PcmBytes(bystander))}});
+  folder.Add({{"v.XA", c.Input}, {"a.XA", BuildXaFile(Pcm(), PcmBytes(bystander))}});
   TFolderSnapshot before = folder.Snapshot();
 
   TRunOptions options;
@@ -195,7 +170,7 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
       std::string("LD_PRELOAD=") + XA_FAULT_INJECTOR_PATH, std::string("XA_FAULT=") + c.Fault,
       // The sanitizer runtime would insist on being loaded first.
       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-  const TRunResult result = Convert(folder, "*.XA", options);
+  const TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
 
   // What the fault did to v.XA is expected; everything else must be as it was.
   std::vector<TFixtureFile> expected = c.ExpectedFiles;
@@ -256,7 +231,7 @@ TEST_P(ReadOnlyOutput, WriteErrorAndNothingChanged) {
   }
   const TReadOnlyCase& c = GetParam();
   TTestFolder folder;
-  folder.Add({{"v.XA", BuildXaFile(kPcm, PcmBytes(Tone(100, 440)), PcmBytes(Tone(50, 660)))}});
+  folder.Add({{"v.XA", BuildXaFile(Pcm(), PcmBytes(Tone(100, 440)), PcmBytes(Tone(50, 660)))}});
   folder.Add(c.OldOutputs);
   for (const TFixtureFile& old : c.OldOutputs) {
     ASSERT_EQ(chmod((folder.Path + old.Name).c_str(), 0444), 0);
@@ -268,7 +243,7 @@ TEST_P(ReadOnlyOutput, WriteErrorAndNothingChanged) {
   if (root) {
     prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
-  const TRunResult result = Convert(folder, "v.XA", {}, prefix);
+  const TRunResult result = RunConverterIn(folder, {"v.XA"}, {}, prefix);
 
   ExpectCleanExit(result);
   EXPECT_EQ(result.StandardOutput, "v.XA\r\n" + c.ExpectedTracks);
@@ -311,7 +286,7 @@ TEST_P(LinkedOutput, ReplacedAndTheTargetKept) {
   const std::vector<int16_t> pcm0 = Tone(100, 440);
   const std::vector<int16_t> pcm1 = Tone(50, 660);
   TTestFolder folder;
-  folder.Add({{"v.XA", BuildXaFile(kPcm, PcmBytes(pcm0), PcmBytes(pcm1))},
+  folder.Add({{"v.XA", BuildXaFile(Pcm(), PcmBytes(pcm0), PcmBytes(pcm1))},
               {"notes.txt", {'k', 'e', 'e', 'p'}},
               {"sub/", {}}});
   const std::string link = folder.Path + c.Link;
@@ -320,7 +295,7 @@ TEST_P(LinkedOutput, ReplacedAndTheTargetKept) {
             0);
   const TFolderSnapshot before = folder.Snapshot();
 
-  const TRunResult result = Convert(folder, "v.XA");
+  const TRunResult result = RunConverterIn(folder, {"v.XA"});
 
   ExpectCleanExit(result);
   const TFixtureFile written[2] = {{"v.XA#0.wav", WavFileBytes(22050, pcm0)},

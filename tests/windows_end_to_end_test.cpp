@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "case_name.h"
-#include "converter_run.h"
+#include "converter_case.h"
+#include "fixtures.h"
 #include "test_folder.h"
 #include "xa_builder.h"
 
@@ -23,16 +24,6 @@ namespace {
 
 // The most any helper program is waited for, start to end.
 constexpr int kHelperSeconds = 60;
-
-const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
-const std::string kTracks01 = "    track #0: present\r\n    track #1: present\r\n";
-
-TXaFields Pcm() {
-  TXaFields fields;
-  fields.SampleRate = 22050;
-  fields.Compression = 0;
-  return fields;
-}
 
 const std::vector<int16_t>& ToneSamples() {
   static const std::vector<int16_t> samples = SynthesizeStereo(200, 22050, 440, 660);
@@ -50,8 +41,7 @@ const TBytes& ToneWav() {
 }
 
 const TBytes& NotXa() {
-  static const std::string text = "RIFF and long enough to be read as a header, but no XA file";
-  static const TBytes file(text.begin(), text.end());
+  static const TBytes file = Text("RIFF and long enough to be read as a header, but no XA file");
   return file;
 }
 
@@ -73,13 +63,6 @@ std::string OtherLetterCase(std::string text) {
   for (char& c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
     c = static_cast<char>(std::isupper(byte) ? std::tolower(byte) : std::toupper(byte));
-  }
-  return text;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
   }
   return text;
 }
@@ -283,24 +266,15 @@ TEST_P(WindowsEndToEnd, OutputAndFilesAreExact) {
   if (c.CommandLine != nullptr) {
     result = RunCommandLine(Expand(c.CommandLine, names), folder.Path);
   } else {
-    std::vector<std::string> argv = ConverterUnderTest().Launcher;
+    std::vector<std::string> arguments;
     for (const std::string& argument : c.Arguments) {
-      argv.push_back(Expand(argument, names));
+      arguments.push_back(Expand(argument, names));
     }
-    TRunOptions options;
-    options.WorkingDirectory = folder.Path;
-    result = RunProgram(argv, options);
+    result = RunConverterIn(folder, arguments);
   }
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.StandardError, "");
-  const std::string expected = Expand(c.ExpectedOutput, names);
-  if (c.AnyOrder) {
-    EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(expected));
-  } else {
-    EXPECT_EQ(result.StandardOutput, expected);
-  }
+  ExpectCleanExit(result);
+  ExpectOutput(result, Expand(c.ExpectedOutput, names), c.AnyOrder);
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
@@ -318,15 +292,13 @@ TEST_F(WindowsEndToEndTest, AttributesDoNotHideMatches) {
   }
   const TFolderSnapshot before = folder.Snapshot();
 
-  std::vector<std::string> argv = ConverterUnderTest().Launcher;
-  argv.push_back(dir + "*.XA");
-  TRunResult result = RunProgram(argv, {});
+  const TRunResult result = RunConverterIn(folder, {dir + "*.XA"});
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(FileGroups(result.StandardOutput),
-            FileGroups(dir + "hidden.XA\r\n" + kTrack0Only + dir + "system.XA\r\n" + kTrack0Only +
-                       dir + "readonly.XA\r\n" + kTrack0Only));
+  ExpectCleanExit(result);
+  ExpectOutput(result,
+               dir + "hidden.XA\r\n" + kTrack0Only + dir + "system.XA\r\n" + kTrack0Only + dir +
+                   "readonly.XA\r\n" + kTrack0Only,
+               /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(),
                     {{"hidden.XA#0.wav", ToneWav()},
                      {"system.XA#0.wav", ToneWav()},
@@ -363,19 +335,16 @@ TEST_F(WindowsEndToEndTest, FileHeldByAnotherProcessIsNotAccessible) {
   }
   TRunResult result;
   if (ready) {
-    std::vector<std::string> argv = ConverterUnderTest().Launcher;
-    argv.push_back(dir + "*.XA");
-    result = RunProgram(argv, {});
+    result = RunConverterIn(folder, {dir + "*.XA"});
   }
   WriteWhole(Control.Path + "release", {});
   holder.join();
   EXPECT_EQ(held.ExitStatus, 0) << "hold_open: " << held.StandardError;
   ASSERT_TRUE(ready) << "hold_open never held the file";
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(dir + "held.XA\r\n  not accessible\r\n" +
-                                                          dir + "next.XA\r\n" + kTrack0Only));
+  ExpectCleanExit(result);
+  ExpectOutput(result, dir + "held.XA\r\n  not accessible\r\n" + dir + "next.XA\r\n" + kTrack0Only,
+               /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), {{"next.XA#0.wav", ToneWav()}});
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -41,10 +42,14 @@ void SnapshotInto(const std::string& root, const std::string& relative, TFolderS
 
 }  // namespace
 
-TTestFolder::TTestFolder() {
-  char pattern[] = "/tmp/xa-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  Path = std::string(made != nullptr ? made : "/tmp") + "/";
+TTestFolder::TTestFolder(const std::string& parent) {
+  std::string pattern = parent + "/xa-test-XXXXXX";
+  // Without a folder of its own a test must not go on: its clean-up would
+  // remove whatever it wrote into instead.
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a test folder in " + parent);
+  }
+  Path = pattern + "/";
 }
 
 TTestFolder::~TTestFolder() {
