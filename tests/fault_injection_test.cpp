@@ -1,19 +1,23 @@
 // Faults that come from outside the converter: a disk that fills up, an input
-// that changes while it is read, an output folder it may not write into. Each
-// case runs the built converter and checks that it reports the fault on its
-// line, goes on with the next slot and file, and leaves every input as it was.
+// that changes while it is read, an output it may not write. Each case runs
+// the built converter and checks that it reports the fault on its line, goes
+// on with the next slot and file, and leaves every input as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_name.h"
 #include "converter_case.h"
 #include "fixtures.h"
 #include "test_folder.h"
+#include "windows_helpers.h"
 #include "xa_builder.h"
 
 #ifndef XA_FAULT_INJECTOR_PATH
@@ -26,10 +30,15 @@ std::vector<int16_t> Tone(int frames, double hz) {
   return SynthesizeStereo(frames, 22050, hz, hz * 1.5);
 }
 
-// A full disk: every file may grow to a limit, and writes past it fail.
+// A full disk. Natively every file may grow to `Room` bytes (a file-size
+// limit), and writes past it fail. Under Wine the folder lies on a small disk
+// of its own, mounted and given a drive letter by
+// tests/wine/run_converter_suites.sh, and filled until `Room` bytes are free,
+// which the outputs then share in whole pages, in the order the run takes them.
 struct TFullDiskCase {
   const char* Name;
-  long long Limit;
+  long long Room;
+  const char* NotUnderWine = nullptr;  // why a disk cannot show it
 };
 
 void PrintTo(const TFullDiskCase& c, std::ostream* os) {
@@ -40,63 +49,125 @@ const TFullDiskCase kFullDiskCases[] = {
     // Every output is created but stays empty.
     {"NothingFits", 0},
     // The first write already stops inside the WAV header.
-    {"HeaderCutShort", 30},
-    // The long track stops part-way through its samples; the short ones fit.
+    {"HeaderCutShort", 30,
+     "a disk fills up in whole pages, so only a file-size limit stops a write inside the header"},
+    // The long track stops part-way through its samples.
     {"SamplesCutShort", 8192},
 };
+
+// The small disk of the Wine run: its folder here and its drive letter.
+struct TSmallDisk {
+  std::string Folder;
+  std::string Drive;
+};
+
+bool FindSmallDisk(TSmallDisk& disk) {
+  const char* folder = std::getenv("XA_WINE_SMALL_DISK");
+  const char* drive = std::getenv("XA_WINE_SMALL_DISK_DRIVE");
+  if (folder == nullptr || folder[0] == '\0' || drive == nullptr || drive[0] == '\0') {
+    return false;
+  }
+  disk = {folder, drive};
+  return true;
+}
+
+// Bytes free on the disk that holds the path, and the size of its blocks.
+bool FreeSpace(const std::string& path, long long& free, long long& block) {
+  struct statvfs status;
+  if (statvfs(path.c_str(), &status) != 0) {
+    return false;
+  }
+  free = static_cast<long long>(status.f_bavail) * static_cast<long long>(status.f_frsize);
+  block = static_cast<long long>(status.f_frsize);
+  return true;
+}
 
 class FullDisk : public testing::TestWithParam<TFullDiskCase> {};
 
 TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
-  if (ConverterUnderTest().UnderWine) {
-    GTEST_SKIP() << "a file-size limit would bind Wine's own files as well";
-  }
   const TFullDiskCase& c = GetParam();
+  const bool underWine = ConverterUnderTest().UnderWine;
+  TSmallDisk disk;
+  if (underWine && c.NotUnderWine != nullptr) {
+    GTEST_SKIP() << c.NotUnderWine;
+  }
+  if (underWine && !FindSmallDisk(disk)) {
+    GTEST_SKIP() << "no small disk to fill: run as root, tests/wine/run_converter_suites.sh "
+                    "mounts one and names it in XA_WINE_SMALL_DISK and XA_WINE_SMALL_DISK_DRIVE";
+  }
   const std::vector<int16_t> longTrack = Tone(4000, 440);
   const std::vector<int16_t> shortTrack = Tone(100, 880);
-  TTestFolder folder;
+  TTestFolder folder(underWine ? disk.Folder : "/tmp");
   folder.Add({{"a.XA", BuildXaFile(Pcm(), PcmBytes(longTrack), PcmBytes(shortTrack))},
               {"b.XA", BuildXaFile(Pcm(), PcmBytes(shortTrack))}});
-  const TFolderSnapshot before = folder.Snapshot();
 
   TRunOptions options;
-  options.FileSizeLimit = c.Limit;
-  const TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
-
-  struct TSlot {
-    const char* File;
-    const char* Track;
-    TBytes Wav;
-  };
-  const TSlot slots[] = {{"a.XA", "    track #0: present\r\n", WavFileBytes(22050, longTrack)},
-                         {"a.XA", "    track #1: present\r\n", WavFileBytes(22050, shortTrack)},
-                         {"b.XA", "    track #0: present\r\n", WavFileBytes(22050, shortTrack)}};
-  std::string a = "a.XA\r\n";
-  std::string b = "b.XA\r\n";
-  std::vector<TFixtureFile> written;
-  for (int i = 0; i < 3; ++i) {
-    const TSlot& slot = slots[i];
-    std::string& lines = slot.File[0] == 'a' ? a : b;
-    lines += slot.Track;
-    // A write that fails leaves what was written before it.
-    TBytes kept = slot.Wav;
-    if (static_cast<long long>(kept.size()) > c.Limit) {
-      lines += "      write error\r\n";
-      kept = Prefix(kept, static_cast<size_t>(c.Limit));
-    }
-    written.push_back({std::string(slot.File) + "#" + std::to_string(i == 1) + ".wav", kept});
+  std::string dir;  // the mask's folder part, as the path lines repeat it
+  long long block = 1;
+  if (underWine) {
+    long long free = 0;
+    ASSERT_TRUE(FreeSpace(folder.Path, free, block)) << folder.Path;
+    ASSERT_GE(free, c.Room) << "the small disk is too small";
+    folder.Add({{"filler", TBytes(static_cast<size_t>(free - c.Room))}});
+    ASSERT_TRUE(FreeSpace(folder.Path, free, block) && free == c.Room)
+        << "the small disk has " << free << " bytes free, not " << c.Room;
+    dir = disk.Drive + "\\" + ReplaceAll(folder.Path.substr(disk.Folder.size() + 1), "/", "\\");
+  } else {
+    options.FileSizeLimit = c.Room;
   }
-  b += "    track #1: not present\r\n";
+  const TFolderSnapshot before = folder.Snapshot();
+
+  const TRunResult result = RunConverterIn(folder, {dir + "*.XA"}, options);
+
+  // Each input with the WAV files of its tracks; b.XA has no track 1.
+  struct TInput {
+    std::string Name;
+    std::vector<TBytes> Wavs;
+  };
+  std::vector<TInput> inputs = {
+      {"a.XA", {WavFileBytes(22050, longTrack), WavFileBytes(22050, shortTrack)}},
+      {"b.XA", {WavFileBytes(22050, shortTrack)}}};
+  if (underWine &&
+      result.StandardOutput.find(dir + "b.XA") < result.StandardOutput.find(dir + "a.XA")) {
+    std::swap(inputs[0], inputs[1]);
+  }
+  long long diskRoom = c.Room;
+  std::string expected;
+  std::vector<TFixtureFile> written;
+  for (const TInput& input : inputs) {
+    expected += dir + input.Name + "\r\n";
+    for (size_t slot = 0; slot < 2; ++slot) {
+      const std::string track = "    track #" + std::to_string(slot) + ": ";
+      if (slot == input.Wavs.size()) {
+        expected += track + "not present\r\n";
+        continue;
+      }
+      expected += track + "present\r\n";
+      // A write that fails leaves what was written before it.
+      const TBytes& wav = input.Wavs[slot];
+      const long long room = underWine ? std::max(diskRoom, 0LL) : c.Room;
+      const size_t kept = std::min(wav.size(), static_cast<size_t>(room));
+      if (kept < wav.size()) {
+        expected += "      write error\r\n";
+      }
+      diskRoom -= (static_cast<long long>(kept) + block - 1) / block * block;
+      written.push_back({input.Name + "#" + std::to_string(slot) + ".wav", Prefix(wav, kept)});
+    }
+  }
 
   ExpectCleanExit(result);
-  EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(a + b));
+  ExpectOutput(result, expected, /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, FullDisk, testing::ValuesIn(kFullDiskCases), TCaseName());
 
 // An input that another process deletes or cuts short while the converter
-// works on it, at a chosen call (see support/fault_injector.cpp).
+// works on it. Natively the change strikes at a chosen call of the converter
+// (see support/fault_injector.cpp). Under Wine another program,
+// windows_helpers/change_between_matches, makes the same change between two
+// matches of the mask, while the converter is still on the file before v.XA,
+// which shows the same lines.
 struct TChangingInputCase {
   const char* Name;
   const char* Fault;  // "<call> <n> v.XA <action>"
@@ -104,6 +175,7 @@ struct TChangingInputCase {
   long long InputLeft;  // bytes of v.XA the fault leaves, -1 when it is gone
   std::string ExpectedOutput;
   std::vector<TFixtureFile> ExpectedFiles;
+  const char* NotUnderWine = nullptr;  // why Windows cannot show it
 };
 
 void PrintTo(const TChangingInputCase& c, std::ostream* os) {
@@ -148,29 +220,51 @@ std::vector<TChangingInputCase> ChangingInputCases() {
        pcm,
        -1,
        "v.XA\r\n" + kTracks01,
-       {{"v.XA#0.wav", WavFileBytes(22050, pcm0)}, {"v.XA#1.wav", WavFileBytes(22050, pcm1)}}},
+       {{"v.XA#0.wav", WavFileBytes(22050, pcm0)}, {"v.XA#1.wav", WavFileBytes(22050, pcm1)}},
+       "Windows removes no file that the converter holds open, since it shares no deletion"},
   };
 }
 
 class ChangingInput : public testing::TestWithParam<TChangingInputCase> {};
 
+// Under Wine the bystander a.XA is taken first (Wine lists a folder by name)
+// and is large, so that the other program has time to act while it is converted.
+constexpr size_t kLargeBystanderSamples = size_t{16} << 20;
+
 TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
-  if (ConverterUnderTest().UnderWine) {
-    GTEST_SKIP() << "the fault injector interposes the C library calls of the native build";
-  }
   const TChangingInputCase& c = GetParam();
-  const std::vector<int16_t> bystander = Tone(30, 220);
+  const TConverterUnderTest converter = ConverterUnderTest();
+  if (converter.UnderWine && c.NotUnderWine != nullptr) {
+    GTEST_SKIP() << c.NotUnderWine;
+  }
+  const std::vector<int16_t> bystander =
+      converter.UnderWine ? std::vector<int16_t>(kLargeBystanderSamples, 0) : Tone(30, 220);
   TTestFolder folder;
   folder.Add({{"v.XA", c.Input}, {"a.XA", BuildXaFile(Pcm(), PcmBytes(bystander))}});
   TFolderSnapshot before = folder.Snapshot();
 
-  TRunOptions options;
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.Environment = {
-      std::string("LD_PRELOAD=") + XA_FAULT_INJECTOR_PATH, std::string("XA_FAULT=") + c.Fault,
-      // The sanitizer runtime would insist on being loaded first.
-      std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-  const TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
+  TRunResult result;
+  if (converter.UnderWine) {
+    const std::string dir = ConverterPath(converter, folder.Path);
+    const std::string action = c.InputLeft < 0 ? "remove" : "cut:" + std::to_string(c.InputLeft);
+    const TTestFolder control;
+    const THelperBeside changer = RunBesideWindowsHelper(
+        "change_between_matches",
+        {ConverterPath(converter, control.Path) + "ready", dir + "a.XA", dir + "v.XA", action},
+        control.Path + "ready", [&] { result = RunConverterIn(folder, {"*.XA"}); });
+    ASSERT_TRUE(changer.Ready) << "change_between_matches never got ready: "
+                               << changer.Helper.StandardError;
+    EXPECT_EQ(changer.Helper.ExitStatus, 0)
+        << "change_between_matches: " << changer.Helper.StandardError;
+  } else {
+    TRunOptions options;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.Environment = {
+        std::string("LD_PRELOAD=") + XA_FAULT_INJECTOR_PATH, std::string("XA_FAULT=") + c.Fault,
+        // The sanitizer runtime would insist on being loaded first.
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+    result = RunConverterIn(folder, {"*.XA"}, options);
+  }
 
   // What the fault did to v.XA is expected; everything else must be as it was.
   std::vector<TFixtureFile> expected = c.ExpectedFiles;
@@ -181,9 +275,7 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
     expected.push_back({"v.XA", Prefix(c.Input, static_cast<size_t>(c.InputLeft))});
   }
   ExpectCleanExit(result);
-  EXPECT_EQ(FileGroups(result.StandardOutput),
-            FileGroups(c.ExpectedOutput + "a.XA\r\n    track #0: present\r\n" +
-                       "    track #1: not present\r\n"));
+  ExpectOutput(result, c.ExpectedOutput + "a.XA\r\n" + kTrack0Only, /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), expected);
 }
 
@@ -191,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Converter, ChangingInput, testing::ValuesIn(ChangingInp
                          TCaseName());
 
 // Outputs that the converter may not write: as root, permissions bind only
-// once it runs as an ordinary user, so it is started as "nobody".
+// once it runs as an ordinary user, so it is started as "nobody". Under Wine
+// an old output is made read-only the Windows way, by its attribute.
 struct TReadOnlyCase {
   const char* Name;
   mode_t FolderMode;
@@ -226,15 +319,24 @@ class ReadOnlyOutput : public testing::TestWithParam<TReadOnlyCase> {};
 
 TEST_P(ReadOnlyOutput, WriteErrorAndNothingChanged) {
   const bool root = geteuid() == 0;
-  if (root && ConverterUnderTest().UnderWine) {
-    GTEST_SKIP() << "as root permissions are moot, and Wine will not run in another user's prefix";
+  const TConverterUnderTest converter = ConverterUnderTest();
+  if (root && converter.UnderWine) {
+    GTEST_SKIP() << "as root Wine ignores permissions and the read-only attribute alike, and it "
+                    "will not run in another user's prefix (tests/wine/run_converter_suites.sh "
+                    "runs the suites as nobody)";
   }
   const TReadOnlyCase& c = GetParam();
   TTestFolder folder;
   folder.Add({{"v.XA", BuildXaFile(Pcm(), PcmBytes(Tone(100, 440)), PcmBytes(Tone(50, 660)))}});
   folder.Add(c.OldOutputs);
   for (const TFixtureFile& old : c.OldOutputs) {
-    ASSERT_EQ(chmod((folder.Path + old.Name).c_str(), 0444), 0);
+    if (converter.UnderWine) {
+      const TRunResult set = RunWindowsHelper(
+          "set_attributes", {"r", ConverterPath(converter, folder.Path) + old.Name});
+      ASSERT_EQ(set.ExitStatus, 0) << old.Name << ": " << set.StandardError;
+    } else {
+      ASSERT_EQ(chmod((folder.Path + old.Name).c_str(), 0444), 0);
+    }
   }
   ASSERT_EQ(chmod(folder.Path.c_str(), c.FolderMode), 0);
   const TFolderSnapshot before = folder.Snapshot();
@@ -246,7 +348,7 @@ TEST_P(ReadOnlyOutput, WriteErrorAndNothingChanged) {
   const TRunResult result = RunConverterIn(folder, {"v.XA"}, {}, prefix);
 
   ExpectCleanExit(result);
-  EXPECT_EQ(result.StandardOutput, "v.XA\r\n" + c.ExpectedTracks);
+  ExpectOutput(result, "v.XA\r\n" + c.ExpectedTracks);
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 

@@ -3,14 +3,9 @@
 // command lines with their quoting, attributes, and a file that another
 // process holds. Runs only when XA_TOOL_WINE names a TOOL.EXE.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,12 +13,10 @@
 #include "converter_case.h"
 #include "fixtures.h"
 #include "test_folder.h"
+#include "windows_helpers.h"
 #include "xa_builder.h"
 
 namespace {
-
-// The most any helper program is waited for, start to end.
-constexpr int kHelperSeconds = 60;
 
 const std::vector<int16_t>& ToneSamples() {
   static const std::vector<int16_t> samples = SynthesizeStereo(200, 22050, 440, 660);
@@ -43,19 +36,6 @@ const TBytes& ToneWav() {
 const TBytes& NotXa() {
   static const TBytes file = Text("RIFF and long enough to be read as a header, but no XA file");
   return file;
-}
-
-// A helper program of tests/windows_helpers, by name: from XA_WINE_HELPERS,
-// or from the build that holds TOOL.EXE.
-std::string HelperProgram(const std::string& name) {
-  const char* folder = std::getenv("XA_WINE_HELPERS");
-  if (folder != nullptr && folder[0] != '\0') {
-    return std::string(folder) + "/" + name + ".exe";
-  }
-  std::string tool = std::getenv("XA_TOOL_WINE");
-  std::string build = tool.substr(0, tool.rfind('/'));  // .../tool
-  build = build.substr(0, build.rfind('/'));            // the build folder
-  return build + "/tests/windows_helpers/" + name + ".exe";
 }
 
 // Every letter in the other case: the same folder to Windows, other bytes.
@@ -96,17 +76,6 @@ class WindowsEndToEndTest : public testing::Test {
     }
   }
 
-  // Runs a Windows program of the tests under Wine, with a time bound.
-  static TRunResult RunHelper(const std::string& name, const std::vector<std::string>& arguments,
-                              const std::string& workingDirectory = "") {
-    std::vector<std::string> argv = {"wine", HelperProgram(name)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    TRunOptions options;
-    options.WorkingDirectory = workingDirectory;
-    options.TimeoutSeconds = kHelperSeconds;
-    return RunProgram(argv, options);
-  }
-
   // Runs TOOL.EXE with exactly this command line, its first word included,
   // through run_command_line: Wine's launcher would quote the arguments anew.
   TRunResult RunCommandLine(const std::string& commandLine, const std::string& workingDirectory) {
@@ -114,8 +83,9 @@ class WindowsEndToEndTest : public testing::Test {
     const std::string tool = ConverterPath(converter, converter.Launcher.back());
     const std::string lines = tool + "\n" + commandLine + "\n";
     WriteWhole(Control.Path + "line.txt", TBytes(lines.begin(), lines.end()));
-    return RunHelper("run_command_line", {ConverterPath(converter, Control.Path) + "line.txt"},
-                     workingDirectory);
+    return RunWindowsHelper("run_command_line",
+                            {ConverterPath(converter, Control.Path) + "line.txt"},
+                            workingDirectory);
   }
 
   // Files that pass between the test and its helper programs, apart from the
@@ -287,7 +257,7 @@ TEST_F(WindowsEndToEndTest, AttributesDoNotHideMatches) {
   const std::string dir = NamesOf(folder).Backslashed;
   for (const auto& [letters, name] :
        {std::pair{"h", "hidden.XA"}, std::pair{"s", "system.XA"}, std::pair{"r", "readonly.XA"}}) {
-    TRunResult set = RunHelper("set_attributes", {letters, dir + name});
+    TRunResult set = RunWindowsHelper("set_attributes", {letters, dir + name});
     ASSERT_EQ(set.ExitStatus, 0) << name << ": " << set.StandardError;
   }
   const TFolderSnapshot before = folder.Snapshot();
@@ -305,11 +275,6 @@ TEST_F(WindowsEndToEndTest, AttributesDoNotHideMatches) {
                      {"readonly.XA#0.wav", ToneWav()}});
 }
 
-bool Exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
-}
-
 // A match that another process holds open without sharing cannot be opened;
 // the next match is still converted.
 TEST_F(WindowsEndToEndTest, FileHeldByAnotherProcessIsNotAccessible) {
@@ -319,28 +284,15 @@ TEST_F(WindowsEndToEndTest, FileHeldByAnotherProcessIsNotAccessible) {
   const std::string control = ConverterPath(ConverterUnderTest(), Control.Path);
   const TFolderSnapshot before = folder.Snapshot();
 
-  // The holder runs beside the test, under the same time bound as any helper.
-  TRunResult held;
-  std::atomic<bool> holderEnded = false;
-  std::thread holder([&] {
-    held = RunHelper("hold_open", {dir + "held.XA", control + "ready", control + "release"});
-    holderEnded = true;
-  });
-  bool ready = false;
-  for (int waited = 0; waited < kHelperSeconds * 50 && !ready && !holderEnded; ++waited) {
-    ready = Exists(Control.Path + "ready");
-    if (!ready) {
-      usleep(20 * 1000);
-    }
-  }
   TRunResult result;
-  if (ready) {
-    result = RunConverterIn(folder, {dir + "*.XA"});
-  }
-  WriteWhole(Control.Path + "release", {});
-  holder.join();
-  EXPECT_EQ(held.ExitStatus, 0) << "hold_open: " << held.StandardError;
-  ASSERT_TRUE(ready) << "hold_open never held the file";
+  const THelperBeside held =
+      RunBesideWindowsHelper("hold_open", {dir + "held.XA", control + "ready", control + "release"},
+                             Control.Path + "ready", [&] {
+                               result = RunConverterIn(folder, {dir + "*.XA"});
+                               WriteWhole(Control.Path + "release", {});
+                             });
+  EXPECT_EQ(held.Helper.ExitStatus, 0) << "hold_open: " << held.Helper.StandardError;
+  ASSERT_TRUE(held.Ready) << "hold_open never held the file";
 
   ExpectCleanExit(result);
   ExpectOutput(result, dir + "held.XA\r\n  not accessible\r\n" + dir + "next.XA\r\n" + kTrack0Only,

@@ -7,8 +7,13 @@
 #   bash tests/wine/run_converter_suites.sh [WINDOWS_BUILD [NATIVE_BUILD]]
 #
 # The defaults are the presets' folders, build/win64 and build/native.
+#
+# As root it first mounts a small disk of its own (a 1 MiB tmpfs, removed on
+# every way out) for the full-disk cases, then runs the suites as nobody: Wine
+# as root ignores permissions and the read-only attribute alike.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+script=$(realpath "$0")
+cd "$(dirname "$script")/../.."
 
 windows_build=$(realpath "${1:-build/win64}")
 native_build=$(realpath "${2:-build/native}")
@@ -26,12 +31,44 @@ command -v wine >/dev/null || {
   exit 1
 }
 
+# A signal ends the script through its exit trap too.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+if [ "$(id -u)" = 0 ]; then
+  runner_uid=65534
+  small_disk=$(mktemp -d /tmp/xa-small-disk.XXXXXX)
+  remove_small_disk() {
+    if mountpoint -q "$small_disk"; then
+      umount --lazy "$small_disk" || true
+    fi
+    rmdir "$small_disk" 2>/dev/null || true
+  }
+  trap remove_small_disk EXIT
+  if mount -t tmpfs -o "size=1m,mode=0700,uid=$runner_uid,gid=$runner_uid" xa-small-disk \
+    "$small_disk"; then
+    export XA_WINE_SMALL_DISK=$small_disk
+  else
+    echo "run_converter_suites: cannot mount a small disk; the full-disk cases will skip" >&2
+  fi
+  # HOME: nobody's own does not exist; Wine needs none while WINEPREFIX is set.
+  setpriv --reuid="$runner_uid" --regid="$runner_uid" --clear-groups -- \
+    env HOME=/nonexistent bash "$script" "$windows_build" "$native_build"
+  exit
+fi
+
 # Always a prefix of our own, so that the teardown ends only our wineserver.
 unset WINEPREFIX
 source tests/wine/wine_env.sh
 trap wine_teardown EXIT
 wine_setup
 wine_keep_server
+
+if [ -n "${XA_WINE_SMALL_DISK:-}" ]; then
+  ln -s "$XA_WINE_SMALL_DISK" "$WINEPREFIX/dosdevices/x:"
+  export XA_WINE_SMALL_DISK_DRIVE=X:
+fi
 
 export XA_TOOL_WINE=$tool
 for suite in "${suites[@]}"; do
