@@ -35,9 +35,10 @@ command -v wine >/dev/null || {
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+remove_small_disk() { :; }
 
 if [ "$(id -u)" = 0 ]; then
-  runner_uid=65534
+  runner=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
   small_disk=$(mktemp -d /tmp/xa-small-disk.XXXXXX)
   remove_small_disk() {
     if mountpoint -q "$small_disk"; then
@@ -46,22 +47,25 @@ if [ "$(id -u)" = 0 ]; then
     rmdir "$small_disk" 2>/dev/null || true
   }
   trap remove_small_disk EXIT
-  if mount -t tmpfs -o "size=1m,mode=0700,uid=$runner_uid,gid=$runner_uid" xa-small-disk \
-    "$small_disk"; then
+  if mount -t tmpfs -o size=1m,mode=0700,uid=65534,gid=65534 xa-small-disk "$small_disk"; then
     export XA_WINE_SMALL_DISK=$small_disk
   else
     echo "run_converter_suites: cannot mount a small disk; the full-disk cases will skip" >&2
   fi
-  # HOME: nobody's own does not exist; Wine needs none while WINEPREFIX is set.
-  setpriv --reuid="$runner_uid" --regid="$runner_uid" --clear-groups -- \
-    env HOME=/nonexistent bash "$script" "$windows_build" "$native_build"
-  exit
+  if "${runner[@]}" test -r "$tool" -a -x "$native_build/tests/end_to_end_test" \
+    -a -r "$windows_build/tests/windows_helpers/set_attributes.exe"; then
+    # HOME: nobody's does not exist, and Wine needs none while WINEPREFIX is set.
+    "${runner[@]}" env HOME=/nonexistent bash "$script" "$windows_build" "$native_build"
+    exit
+  fi
+  echo "run_converter_suites: nobody cannot reach the builds, so the suites run as root," \
+    "where the read-only cases skip" >&2
 fi
 
 # Always a prefix of our own, so that the teardown ends only our wineserver.
 unset WINEPREFIX
 source tests/wine/wine_env.sh
-trap wine_teardown EXIT
+trap 'wine_teardown; remove_small_disk' EXIT
 wine_setup
 wine_keep_server
 
@@ -73,5 +77,6 @@ fi
 export XA_TOOL_WINE=$tool
 for suite in "${suites[@]}"; do
   printf -- '-- %s under Wine\n' "$suite"
-  timeout --kill-after=10 900 "$native_build/tests/${suite}_test"
+  # In the foreground, so that a signal to this script reaches the suite too.
+  timeout --foreground --kill-after=10 900 "$native_build/tests/${suite}_test"
 done
