@@ -50,7 +50,8 @@ const TFullDiskCase kFullDiskCases[] = {
     {"NothingFits", 0},
     // The first write already stops inside the WAV header.
     {"HeaderCutShort", 30,
-     "a disk fills up in whole pages, so only a file-size limit stops a write inside the header"},
+     "a disk fills up in whole pages, so only a file-size limit stops a write inside the header, "
+     "and such a limit would bind Wine's own files as well"},
     // The long track stops part-way through its samples.
     {"SamplesCutShort", 8192},
 };
@@ -82,6 +83,41 @@ bool FreeSpace(const std::string& path, long long& free, long long& block) {
   return true;
 }
 
+// An input of the full-disk cases with the WAV files of its tracks.
+struct TFullDiskInput {
+  std::string Name;
+  std::vector<TBytes> Wavs;  // one per present track, from slot 0 on
+};
+
+// The lines and files of a run over the inputs in this order. Each output
+// keeps `room` bytes at most; with a `block` size they come from one disk,
+// which each output takes in whole blocks.
+void ExpectedFullDiskRun(const std::vector<TFullDiskInput>& inputs, const std::string& dir,
+                         long long room, long long block, std::string& lines,
+                         std::vector<TFixtureFile>& written) {
+  for (const TFullDiskInput& input : inputs) {
+    lines += dir + input.Name + "\r\n";
+    for (size_t slot = 0; slot < 2; ++slot) {
+      const std::string track = "    track #" + std::to_string(slot) + ": ";
+      if (slot >= input.Wavs.size()) {
+        lines += track + "not present\r\n";
+        continue;
+      }
+      lines += track + "present\r\n";
+      // A write that fails leaves what was written before it.
+      const TBytes& wav = input.Wavs[slot];
+      const size_t kept = std::min(wav.size(), static_cast<size_t>(std::max(room, 0LL)));
+      if (kept < wav.size()) {
+        lines += "      write error\r\n";
+      }
+      if (block > 0) {
+        room -= (static_cast<long long>(kept) + block - 1) / block * block;
+      }
+      written.push_back({input.Name + "#" + std::to_string(slot) + ".wav", Prefix(wav, kept)});
+    }
+  }
+}
+
 class FullDisk : public testing::TestWithParam<TFullDiskCase> {};
 
 TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
@@ -102,8 +138,8 @@ TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
               {"b.XA", BuildXaFile(Pcm(), PcmBytes(shortTrack))}});
 
   TRunOptions options;
-  std::string dir;  // the mask's folder part, as the path lines repeat it
-  long long block = 1;
+  std::string dir;      // the mask's folder part, as the path lines repeat it
+  long long block = 0;  // under Wine, the disk's
   if (underWine) {
     long long free = 0;
     ASSERT_TRUE(FreeSpace(folder.Path, free, block)) << folder.Path;
@@ -119,41 +155,17 @@ TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
 
   const TRunResult result = RunConverterIn(folder, {dir + "*.XA"}, options);
 
-  // Each input with the WAV files of its tracks; b.XA has no track 1.
-  struct TInput {
-    std::string Name;
-    std::vector<TBytes> Wavs;
-  };
-  std::vector<TInput> inputs = {
+  std::vector<TFullDiskInput> inputs = {
       {"a.XA", {WavFileBytes(22050, longTrack), WavFileBytes(22050, shortTrack)}},
       {"b.XA", {WavFileBytes(22050, shortTrack)}}};
+  // Outputs that share a disk depend on the order of the run.
   if (underWine &&
       result.StandardOutput.find(dir + "b.XA") < result.StandardOutput.find(dir + "a.XA")) {
     std::swap(inputs[0], inputs[1]);
   }
-  long long diskRoom = c.Room;
   std::string expected;
   std::vector<TFixtureFile> written;
-  for (const TInput& input : inputs) {
-    expected += dir + input.Name + "\r\n";
-    for (size_t slot = 0; slot < 2; ++slot) {
-      const std::string track = "    track #" + std::to_string(slot) + ": ";
-      if (slot == input.Wavs.size()) {
-        expected += track + "not present\r\n";
-        continue;
-      }
-      expected += track + "present\r\n";
-      // A write that fails leaves what was written before it.
-      const TBytes& wav = input.Wavs[slot];
-      const long long room = underWine ? std::max(diskRoom, 0LL) : c.Room;
-      const size_t kept = std::min(wav.size(), static_cast<size_t>(room));
-      if (kept < wav.size()) {
-        expected += "      write error\r\n";
-      }
-      diskRoom -= (static_cast<long long>(kept) + block - 1) / block * block;
-      written.push_back({input.Name + "#" + std::to_string(slot) + ".wav", Prefix(wav, kept)});
-    }
-  }
+  ExpectedFullDiskRun(inputs, dir, c.Room, block, expected, written);
 
   ExpectCleanExit(result);
   ExpectOutput(result, expected, /*anyOrder=*/true);
