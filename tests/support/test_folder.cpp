@@ -16,6 +16,8 @@ namespace {
 void SnapshotInto(const std::string& root, const std::string& relative, TFolderSnapshot& entries) {
   DIR* dir = opendir((root + relative).c_str());
   if (dir == nullptr) {
+    // Two snapshots that both missed a folder would compare equal.
+    ADD_FAILURE() << "cannot list " << root + relative;
     return;
   }
   while (dirent* entry = readdir(dir)) {
