@@ -56,6 +56,9 @@ const TFullDiskCase kFullDiskCases[] = {
     {"SamplesCutShort", 8192},
 };
 
+// The most a test fills, so that a real disk named by mistake stays usable.
+constexpr long long kMostToFill = 16ll << 20;
+
 // The small disk of the Wine run: its folder here and its drive letter.
 struct TSmallDisk {
   std::string Folder;
@@ -144,6 +147,7 @@ TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
     long long free = 0;
     ASSERT_TRUE(FreeSpace(folder.Path, free, block)) << folder.Path;
     ASSERT_GE(free, c.Room) << "the small disk is too small";
+    ASSERT_LE(free, kMostToFill) << disk.Folder << " is no small disk: it will not be filled";
     folder.Add({{"filler", TBytes(static_cast<size_t>(free - c.Room))}});
     ASSERT_TRUE(FreeSpace(folder.Path, free, block) && free == c.Room)
         << "the small disk has " << free << " bytes free, not " << c.Room;
