@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "case_name.h"
-#include "converter_run.h"
+#include "converter_case.h"
+#include "fixtures.h"
 #include "test_folder.h"
 #include "xa_builder.h"
 
@@ -37,70 +37,6 @@ struct TEndToEndCase {
 void PrintTo(const TEndToEndCase& c, std::ostream* os) {
   *os << c.Name;
 }
-
-TBytes Text(const std::string& text) {
-  return TBytes(text.begin(), text.end());
-}
-
-TBytes Prefix(const TBytes& bytes, size_t count) {
-  return TBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
-}
-
-TBytes Concat(TBytes a, const TBytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<int16_t> SamplesOf(const TBytes& pcm) {
-  std::vector<int16_t> samples(pcm.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<int16_t>(pcm[2 * i] | (pcm[2 * i + 1] << 8));
-  }
-  return samples;
-}
-
-TXaFields Pcm(int32_t sampleRate = 22050) {
-  TXaFields fields;
-  fields.SampleRate = sampleRate;
-  fields.Compression = 0;
-  return fields;
-}
-
-TXaFields Adpcm(int32_t blockSize, int32_t sampleRate = 44100) {
-  TXaFields fields;
-  fields.SampleRate = sampleRate;
-  fields.Compression = 1;
-  fields.BlockSize = blockSize;
-  return fields;
-}
-
-// A header whose track slots are given as they stand, followed by `payload`.
-TBytes RawXa(TXaFields fields, const TBytes& payload = {}) {
-  return Concat(XaHeaderBytes(fields), payload);
-}
-
-TXaFields WithTrack(TXaFields fields, int slot, int32_t offset, int32_t size) {
-  fields.TrackOffset[slot] = offset;
-  fields.TrackSize[slot] = size;
-  return fields;
-}
-
-TXaFields WithMagic(TXaFields fields, const char (&magic)[5]) {
-  std::copy(magic, magic + 4, fields.Magic);
-  return fields;
-}
-
-TBytes Ramp(size_t count) {
-  TBytes bytes(count);
-  for (size_t i = 0; i < count; ++i) {
-    bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-  }
-  return bytes;
-}
-
-const std::string kTracks01 = "    track #0: present\r\n    track #1: present\r\n";
-const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
-const std::string kNoTracks = "    track #0: not present\r\n    track #1: not present\r\n";
 
 const char kOwnGrammar[] = "xa2wav reads every argument and adds a usage hint on standard error";
 
@@ -331,13 +267,6 @@ std::vector<TEndToEndCase> Cases() {
   };
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 class EndToEnd : public testing::TestWithParam<TEndToEndCase> {};
 
 TEST_P(EndToEnd, OutputAndFilesAreExact) {
@@ -357,37 +286,17 @@ TEST_P(EndToEnd, OutputAndFilesAreExact) {
   const std::string dir = ConverterPath(converter, folder.Path);
   const std::string separator = converter.UnderWine ? "\\" : "/";
   auto expand = [&](const std::string& text) {
-    return Replace(Replace(text, "{dir}", dir), "{/}", separator);
+    return ReplaceAll(ReplaceAll(text, "{dir}", dir), "{/}", separator);
   };
-  std::vector<std::string> argv = converter.Launcher;
+  std::vector<std::string> arguments;
   for (const std::string& argument : c.Arguments) {
-    argv.push_back(expand(argument));
+    arguments.push_back(expand(argument));
   }
-  TRunOptions options;
-  options.WorkingDirectory = folder.Path;
-  TRunResult result = RunProgram(argv, options);
+  const TRunResult result = RunConverterIn(folder, arguments);
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.StandardError, "");
-  const std::string expected = expand(c.ExpectedOutput);
-  if (c.AnyOrder) {
-    EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(expected));
-  } else {
-    EXPECT_EQ(result.StandardOutput, expected);
-  }
-
+  ExpectCleanExit(result);
+  ExpectOutput(result, expand(c.ExpectedOutput), c.AnyOrder);
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
-}
-
-// Runs the converter in a fresh folder holding `files`.
-TRunResult RunIn(const TTestFolder& folder, const std::vector<TFixtureFile>& files,
-                 const std::vector<std::string>& arguments, TRunOptions options = {}) {
-  folder.Add(files);
-  std::vector<std::string> argv = ConverterUnderTest().Launcher;
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  options.WorkingDirectory = folder.Path;
-  return RunProgram(argv, options);
 }
 
 // The two failures that stop a run: standard output that cannot be written,
@@ -400,7 +309,7 @@ TEST(EndToEndStops, FullOrClosedStandardOutput) {
     options.StandardOutputTo = target;
     folder.Add({{"a.XA", BuildXaFile(Pcm(), Ramp(8))}});
     const TFolderSnapshot before = folder.Snapshot();
-    TRunResult result = RunIn(folder, {}, {"*.XA"}, options);
+    TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
     EXPECT_EQ(result.ExitStatus, 1) << target;
     // Redirected output is buffered, so the failure shows when the buffer is
     // written out at the end, after the track.
@@ -423,7 +332,7 @@ TEST(EndToEndLimits, LongNames) {
   const TBytes tone = BuildXaFile(Pcm(), Ramp(8));
   folder.Add({{fits, tone}, {tooLong, tone}});
   const TFolderSnapshot before = folder.Snapshot();
-  TRunResult result = RunIn(folder, {}, {dir + "*.XA"});
+  TRunResult result = RunConverterIn(folder, {dir + "*.XA"});
   ExpectOnlyWritten(before, folder.Snapshot(), {});
   EXPECT_EQ(
       FileGroups(result.StandardOutput),
@@ -440,7 +349,7 @@ TEST(EndToEndSpecialFiles, FifoIsNotAccessible) {
   options.TimeoutSeconds = 20;
   folder.Add({{"b.XA", BuildXaFile(Pcm(), Ramp(8))}});
   const TFolderSnapshot before = folder.Snapshot();
-  TRunResult result = RunIn(folder, {}, {"*.XA"}, options);
+  TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
   ASSERT_FALSE(result.TimedOut);
   ExpectOnlyWritten(before, folder.Snapshot(),
                     {{"b.XA#0.wav", WavFileBytes(22050, SamplesOf(Ramp(8)))}});

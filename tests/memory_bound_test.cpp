@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "case_name.h"
-#include "converter_run.h"
+#include "converter_case.h"
+#include "fixtures.h"
 #include "test_folder.h"
 #include "xa_builder.h"
 
@@ -21,40 +22,20 @@ namespace {
 // allocator's own pages, the noise between two runs.
 constexpr long kSlackKiB = 4 * 1024;
 
-const TXaFields kPcm{.SampleRate = 22050, .Compression = 0};
-
-TXaFields Adpcm(int32_t blockSize) {
-  return TXaFields{.SampleRate = 22050, .Compression = 1, .BlockSize = blockSize};
-}
-
-TXaFields WithTrack(TXaFields fields, int slot, int32_t offset, int32_t size) {
-  fields.TrackOffset[slot] = offset;
-  fields.TrackSize[slot] = size;
-  return fields;
-}
-
-TBytes Concat(TBytes a, const TBytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-TRunResult Convert(const TTestFolder& folder, const std::string& mask, TRunOptions options = {}) {
-  options.WorkingDirectory = folder.Path;
-  std::vector<std::string> argv = ConverterUnderTest().Launcher;
-  argv.push_back(mask);
-  return RunProgram(argv, options);
-}
-
+// A run whose peak was never measured fails, so that no bound holds by default.
 TRunResult ConvertMeasured(const TTestFolder& folder, const std::string& mask) {
   TRunOptions options;
   options.MeasurePeakMemory = true;
-  return Convert(folder, mask, options);
+  TRunResult result = RunConverterIn(folder, {mask}, options);
+  EXPECT_GT(result.MaxResidentKiB, 0)
+      << "the peak memory of the run on " << mask << " was never measured";
+  return result;
 }
 
 // The peak of a run that converts one tiny track.
 long BaselineKiB() {
   TTestFolder folder;
-  folder.Add({{"t.XA", BuildXaFile(kPcm, PcmBytes({1, 2, 3, 4}))}});
+  folder.Add({{"t.XA", BuildXaFile(Pcm(), PcmBytes({1, 2, 3, 4}))}});
   return ConvertMeasured(folder, "t.XA").MaxResidentKiB;
 }
 
@@ -78,7 +59,7 @@ constexpr int32_t kMax = 0x7FFFFFFF;
 std::vector<TForgedCase> ForgedCases() {
   const std::string noTrack1 = "    track #1: not present\r\n";
   return {
-      {"PcmTrackOfTwoGiB", WithTrack(kPcm, 0, 40, kMax),
+      {"PcmTrackOfTwoGiB", WithTrack(Pcm(), 0, 40, kMax),
        "    track #0: " + kTrackReadError + noTrack1},
       {"AdpcmTracksOfTwoGiB", WithTrack(WithTrack(Adpcm(2048), 0, 40, kMax), 1, kMax - 16, kMax),
        "    track #0: " + kTrackReadError + "    track #1: " + kTrackReadError},
@@ -90,7 +71,7 @@ std::vector<TForgedCase> ForgedCases() {
       // One byte more than the file holds.
       {"AdpcmTrackJustPastTheEnd", WithTrack(Adpcm(2048), 0, 40, kPayload + 1),
        "    track #0: " + kTrackReadError + noTrack1},
-      {"NegativeSizeAndOffset", WithTrack(WithTrack(kPcm, 0, 40, INT32_MIN), 1, INT32_MIN, kMax),
+      {"NegativeSizeAndOffset", WithTrack(WithTrack(Pcm(), 0, 40, INT32_MIN), 1, INT32_MIN, kMax),
        "    track #0: " + kTrackReadError + "    track #1: " + kTrackReadError},
   };
 }
@@ -107,9 +88,8 @@ TEST_P(ForgedSizes, PeakMemoryFollowsTheFileNotTheHeader) {
   const long baseline = BaselineKiB();
   const TRunResult result = ConvertMeasured(folder, "f.XA");
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.StandardOutput, "f.XA\r\n" + c.ExpectedOutput);
+  ExpectCleanExit(result);
+  ExpectOutput(result, "f.XA\r\n" + c.ExpectedOutput);
   EXPECT_LE(result.MaxResidentKiB, baseline + static_cast<long>(file.size() / 1024) + kSlackKiB)
       << "baseline " << baseline << " KiB";
   ExpectOnlyWritten(before, folder.Snapshot(), {});
@@ -129,8 +109,8 @@ void PrintTo(const TNoMemoryCase& c, std::ostream* os) {
 }
 
 const TNoMemoryCase kNoMemoryCases[] = {
-    {"PcmSampleBuffer", kPcm},
-    {"AdpcmByteBuffer", Adpcm(2048)},
+    {"PcmSampleBuffer", Pcm()},
+    {"AdpcmByteBuffer", Adpcm(2048, 22050)},
 };
 
 class NoMemory : public testing::TestWithParam<TNoMemoryCase> {};
@@ -146,8 +126,8 @@ TEST_P(NoMemory, ReadErrorThenTheNextSlot) {
   limited.AddressSpaceLimit = kLimit;
   {
     TTestFolder probe;
-    probe.Add({{"t.XA", BuildXaFile(kPcm, PcmBytes({1, 2, 3, 4}))}});
-    if (Convert(probe, "t.XA", limited).ExitStatus != 0) {
+    probe.Add({{"t.XA", BuildXaFile(Pcm(), PcmBytes({1, 2, 3, 4}))}});
+    if (RunConverterIn(probe, {"t.XA"}, limited).ExitStatus != 0) {
       GTEST_SKIP() << "this build of the converter does not start in " << (kLimit >> 20)
                    << " MiB of address space (sanitizers and Wine reserve more)";
     }
@@ -168,13 +148,11 @@ TEST_P(NoMemory, ReadErrorThenTheNextSlot) {
   ASSERT_EQ(truncate((folder.Path + "m.XA").c_str(), 40 + smallSize + kBigTrack), 0);
   const TFolderSnapshot before = folder.Snapshot();
 
-  const TRunResult result = Convert(folder, "m.XA", limited);
+  const TRunResult result = RunConverterIn(folder, {"m.XA"}, limited);
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.StandardError, "");
-  EXPECT_EQ(result.StandardOutput,
-            "m.XA\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n");
+  ExpectCleanExit(result);
+  ExpectOutput(result,
+               "m.XA\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n");
   ExpectOnlyWritten(before, folder.Snapshot(), {{"m.XA#1.wav", WavFileBytes(22050, expected)}});
 }
 
@@ -186,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(Converter, NoMemory, testing::ValuesIn(kNoMemoryCases),
 TEST(ManyFiles, AllHandledInFlatMemory) {
   constexpr int kFiles = 2000;
   const std::vector<int16_t> pcm = SynthesizeStereo(2048, 22050, 440, 660);
-  const TBytes pcmFile = BuildXaFile(kPcm, PcmBytes(pcm));
+  const TBytes pcmFile = BuildXaFile(Pcm(), PcmBytes(pcm));
   const TBytes adpcm = EncodeAdpcmBlocks(SynthesizeStereo(4 * 29, 22050, 300, 500), 36);
-  const TBytes adpcmFile = BuildXaFile(Adpcm(36), adpcm);
+  const TBytes adpcmFile = BuildXaFile(Adpcm(36, 22050), adpcm);
   const TBytes notXa(100, 'x');
 
   TTestFolder folder;
@@ -208,7 +186,7 @@ TEST(ManyFiles, AllHandledInFlatMemory) {
     files.push_back({name, isAdpcm ? adpcmFile : pcmFile});
     written.push_back({std::string(name) + "#0.wav",
                        WavFileBytes(22050, isAdpcm ? ReferenceDecodeAdpcm(adpcm, 36) : pcm)});
-    expected += "    track #0: present\r\n    track #1: not present\r\n";
+    expected += kTrack0Only;
   }
   folder.Add(files);
   const TFolderSnapshot before = folder.Snapshot();
@@ -216,9 +194,8 @@ TEST(ManyFiles, AllHandledInFlatMemory) {
   const long baseline = BaselineKiB();
   const TRunResult result = ConvertMeasured(folder, "*.XA");
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(expected));
+  ExpectCleanExit(result);
+  ExpectOutput(result, expected, /*anyOrder=*/true);
   EXPECT_LE(result.MaxResidentKiB, baseline + kSlackKiB) << "baseline " << baseline << " KiB";
   ExpectOnlyWritten(before, folder.Snapshot(), written);
 }

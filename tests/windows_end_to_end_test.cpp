@@ -3,36 +3,20 @@
 // command lines with their quoting, attributes, and a file that another
 // process holds. Runs only when XA_TOOL_WINE names a TOOL.EXE.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "case_name.h"
-#include "converter_run.h"
+#include "converter_case.h"
+#include "fixtures.h"
 #include "test_folder.h"
+#include "windows_helpers.h"
 #include "xa_builder.h"
 
 namespace {
-
-// The most any helper program is waited for, start to end.
-constexpr int kHelperSeconds = 60;
-
-const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
-const std::string kTracks01 = "    track #0: present\r\n    track #1: present\r\n";
-
-TXaFields Pcm() {
-  TXaFields fields;
-  fields.SampleRate = 22050;
-  fields.Compression = 0;
-  return fields;
-}
 
 const std::vector<int16_t>& ToneSamples() {
   static const std::vector<int16_t> samples = SynthesizeStereo(200, 22050, 440, 660);
@@ -50,22 +34,8 @@ const TBytes& ToneWav() {
 }
 
 const TBytes& NotXa() {
-  static const std::string text = "RIFF and long enough to be read as a header, but no XA file";
-  static const TBytes file(text.begin(), text.end());
+  static const TBytes file = Text("RIFF and long enough to be read as a header, but no XA file");
   return file;
-}
-
-// A helper program of tests/windows_helpers, by name: from XA_WINE_HELPERS,
-// or from the build that holds TOOL.EXE.
-std::string HelperProgram(const std::string& name) {
-  const char* folder = std::getenv("XA_WINE_HELPERS");
-  if (folder != nullptr && folder[0] != '\0') {
-    return std::string(folder) + "/" + name + ".exe";
-  }
-  std::string tool = std::getenv("XA_TOOL_WINE");
-  std::string build = tool.substr(0, tool.rfind('/'));  // .../tool
-  build = build.substr(0, build.rfind('/'));            // the build folder
-  return build + "/tests/windows_helpers/" + name + ".exe";
 }
 
 // Every letter in the other case: the same folder to Windows, other bytes.
@@ -73,13 +43,6 @@ std::string OtherLetterCase(std::string text) {
   for (char& c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
     c = static_cast<char>(std::isupper(byte) ? std::tolower(byte) : std::toupper(byte));
-  }
-  return text;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
   }
   return text;
 }
@@ -113,17 +76,6 @@ class WindowsEndToEndTest : public testing::Test {
     }
   }
 
-  // Runs a Windows program of the tests under Wine, with a time bound.
-  static TRunResult RunHelper(const std::string& name, const std::vector<std::string>& arguments,
-                              const std::string& workingDirectory = "") {
-    std::vector<std::string> argv = {"wine", HelperProgram(name)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    TRunOptions options;
-    options.WorkingDirectory = workingDirectory;
-    options.TimeoutSeconds = kHelperSeconds;
-    return RunProgram(argv, options);
-  }
-
   // Runs TOOL.EXE with exactly this command line, its first word included,
   // through run_command_line: Wine's launcher would quote the arguments anew.
   TRunResult RunCommandLine(const std::string& commandLine, const std::string& workingDirectory) {
@@ -131,8 +83,9 @@ class WindowsEndToEndTest : public testing::Test {
     const std::string tool = ConverterPath(converter, converter.Launcher.back());
     const std::string lines = tool + "\n" + commandLine + "\n";
     WriteWhole(Control.Path + "line.txt", TBytes(lines.begin(), lines.end()));
-    return RunHelper("run_command_line", {ConverterPath(converter, Control.Path) + "line.txt"},
-                     workingDirectory);
+    return RunWindowsHelper("run_command_line",
+                            {ConverterPath(converter, Control.Path) + "line.txt"},
+                            workingDirectory);
   }
 
   // Files that pass between the test and its helper programs, apart from the
@@ -283,24 +236,15 @@ TEST_P(WindowsEndToEnd, OutputAndFilesAreExact) {
   if (c.CommandLine != nullptr) {
     result = RunCommandLine(Expand(c.CommandLine, names), folder.Path);
   } else {
-    std::vector<std::string> argv = ConverterUnderTest().Launcher;
+    std::vector<std::string> arguments;
     for (const std::string& argument : c.Arguments) {
-      argv.push_back(Expand(argument, names));
+      arguments.push_back(Expand(argument, names));
     }
-    TRunOptions options;
-    options.WorkingDirectory = folder.Path;
-    result = RunProgram(argv, options);
+    result = RunConverterIn(folder, arguments);
   }
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.StandardError, "");
-  const std::string expected = Expand(c.ExpectedOutput, names);
-  if (c.AnyOrder) {
-    EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(expected));
-  } else {
-    EXPECT_EQ(result.StandardOutput, expected);
-  }
+  ExpectCleanExit(result);
+  ExpectOutput(result, Expand(c.ExpectedOutput, names), c.AnyOrder);
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
@@ -313,29 +257,22 @@ TEST_F(WindowsEndToEndTest, AttributesDoNotHideMatches) {
   const std::string dir = NamesOf(folder).Backslashed;
   for (const auto& [letters, name] :
        {std::pair{"h", "hidden.XA"}, std::pair{"s", "system.XA"}, std::pair{"r", "readonly.XA"}}) {
-    TRunResult set = RunHelper("set_attributes", {letters, dir + name});
+    TRunResult set = RunWindowsHelper("set_attributes", {letters, dir + name});
     ASSERT_EQ(set.ExitStatus, 0) << name << ": " << set.StandardError;
   }
   const TFolderSnapshot before = folder.Snapshot();
 
-  std::vector<std::string> argv = ConverterUnderTest().Launcher;
-  argv.push_back(dir + "*.XA");
-  TRunResult result = RunProgram(argv, {});
+  const TRunResult result = RunConverterIn(folder, {dir + "*.XA"});
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(FileGroups(result.StandardOutput),
-            FileGroups(dir + "hidden.XA\r\n" + kTrack0Only + dir + "system.XA\r\n" + kTrack0Only +
-                       dir + "readonly.XA\r\n" + kTrack0Only));
+  ExpectCleanExit(result);
+  ExpectOutput(result,
+               dir + "hidden.XA\r\n" + kTrack0Only + dir + "system.XA\r\n" + kTrack0Only + dir +
+                   "readonly.XA\r\n" + kTrack0Only,
+               /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(),
                     {{"hidden.XA#0.wav", ToneWav()},
                      {"system.XA#0.wav", ToneWav()},
                      {"readonly.XA#0.wav", ToneWav()}});
-}
-
-bool Exists(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0;
 }
 
 // A match that another process holds open without sharing cannot be opened;
@@ -347,35 +284,19 @@ TEST_F(WindowsEndToEndTest, FileHeldByAnotherProcessIsNotAccessible) {
   const std::string control = ConverterPath(ConverterUnderTest(), Control.Path);
   const TFolderSnapshot before = folder.Snapshot();
 
-  // The holder runs beside the test, under the same time bound as any helper.
-  TRunResult held;
-  std::atomic<bool> holderEnded = false;
-  std::thread holder([&] {
-    held = RunHelper("hold_open", {dir + "held.XA", control + "ready", control + "release"});
-    holderEnded = true;
-  });
-  bool ready = false;
-  for (int waited = 0; waited < kHelperSeconds * 50 && !ready && !holderEnded; ++waited) {
-    ready = Exists(Control.Path + "ready");
-    if (!ready) {
-      usleep(20 * 1000);
-    }
-  }
   TRunResult result;
-  if (ready) {
-    std::vector<std::string> argv = ConverterUnderTest().Launcher;
-    argv.push_back(dir + "*.XA");
-    result = RunProgram(argv, {});
-  }
-  WriteWhole(Control.Path + "release", {});
-  holder.join();
-  EXPECT_EQ(held.ExitStatus, 0) << "hold_open: " << held.StandardError;
-  ASSERT_TRUE(ready) << "hold_open never held the file";
+  const THelperBeside held =
+      RunBesideWindowsHelper("hold_open", {dir + "held.XA", control + "ready", control + "release"},
+                             Control.Path + "ready", [&] {
+                               result = RunConverterIn(folder, {dir + "*.XA"});
+                               WriteWhole(Control.Path + "release", {});
+                             });
+  EXPECT_EQ(held.Helper.ExitStatus, 0) << "hold_open: " << held.Helper.StandardError;
+  ASSERT_TRUE(held.Ready) << "hold_open never held the file";
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(dir + "held.XA\r\n  not accessible\r\n" +
-                                                          dir + "next.XA\r\n" + kTrack0Only));
+  ExpectCleanExit(result);
+  ExpectOutput(result, dir + "held.XA\r\n  not accessible\r\n" + dir + "next.XA\r\n" + kTrack0Only,
+               /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), {{"next.XA#0.wav", ToneWav()}});
 }
 

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
 void SnapshotInto(const std::string& root, const std::string& relative, TFolderSnapshot& entries) {
   DIR* dir = opendir((root + relative).c_str());
   if (dir == nullptr) {
+    // Two snapshots that both missed a folder would compare equal.
+    ADD_FAILURE() << "cannot list " << root + relative;
     return;
   }
   while (dirent* entry = readdir(dir)) {
@@ -41,10 +44,14 @@ void SnapshotInto(const std::string& root, const std::string& relative, TFolderS
 
 }  // namespace
 
-TTestFolder::TTestFolder() {
-  char pattern[] = "/tmp/xa-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  Path = std::string(made != nullptr ? made : "/tmp") + "/";
+TTestFolder::TTestFolder(const std::string& parent) {
+  std::string pattern = parent + "/xa-test-XXXXXX";
+  // Without a folder of its own a test must not go on: its clean-up would
+  // remove whatever it wrote into instead.
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a test folder in " + parent);
+  }
+  Path = pattern + "/";
 }
 
 TTestFolder::~TTestFolder() {

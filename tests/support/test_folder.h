@@ -26,7 +26,8 @@ using TFolderSnapshot = std::map<std::string, TFolderEntry>;
 
 class TTestFolder {
  public:
-  TTestFolder();
+  // A new folder inside `parent` (a folder without its trailing "/").
+  explicit TTestFolder(const std::string& parent = "/tmp");
   ~TTestFolder();
   TTestFolder(const TTestFolder&) = delete;
   TTestFolder& operator=(const TTestFolder&) = delete;

@@ -1,0 +1,30 @@
+// How the converter's suites run a case and check what came of it: the lines
+// they expect, one way to start the converter in a test's folder, and the
+// checks of a run that ended as it should.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "converter_run.h"
+#include "test_folder.h"
+
+// The track lines of a file with both slots, slot 0 only, or neither.
+extern const std::string kTracks01;
+extern const std::string kTrack0Only;
+extern const std::string kNoTracks;
+
+// Every `from` in the text replaced by `to`, left to right.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+
+// Runs the converter under test in the folder on these arguments, behind
+// `prefix` (a program that starts it, such as setpriv).
+TRunResult RunConverterIn(const TTestFolder& folder, const std::vector<std::string>& arguments,
+                          TRunOptions options = {}, const std::vector<std::string>& prefix = {});
+
+// The run ended by itself, with status 0 and nothing on standard error.
+void ExpectCleanExit(const TRunResult& result);
+
+// The run printed exactly `expected`; with `anyOrder`, the same per-file
+// groups of lines in whatever order the file system listed the files.
+void ExpectOutput(const TRunResult& result, const std::string& expected, bool anyOrder = false);
