@@ -45,6 +45,8 @@ bool CloseFile(TFile& file);
 // The operating system's error number for the call that just failed (errno,
 // GetLastError), so that an outcome can keep the reason.
 int LastSystemError();
+// What the operating system says of one of its error numbers, on one line.
+std::string SystemErrorText(int systemError);
 
 // Enumerates the entries of one directory that match a wildcard mask, taking
 // every entry that is not a directory, in the platform's order.

@@ -165,6 +165,10 @@ int LastSystemError() {
   return errno;
 }
 
+std::string SystemErrorText(int systemError) {
+  return std::strerror(systemError);
+}
+
 struct TEnumeration {
   DIR* Directory = nullptr;
   std::string DirectoryPath;  // with its trailing "/", or empty for the current folder

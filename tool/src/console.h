@@ -12,6 +12,9 @@ struct TConsole {
   // other output is gathered so that a large run does few writes.
   bool ShowsAtOnce = false;
   std::string Pending;
+  // Where failures that the operating system explains get one line of their
+  // own, "xa2wav: <file>: <reason>"; TOOL.EXE keeps none.
+  TByteSink* Reasons = nullptr;
 };
 
 // Writes text without a line end. Each of these answers false when the

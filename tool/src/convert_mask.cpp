@@ -12,7 +12,7 @@ TOutcome OpenXaFile(TFile& file, const std::string& fullPath) {
     return Outcome(TOutcomeKind::NotAccessible);
   }
   if (!OpenFileForReading(file, fullPath)) {
-    return Outcome(TOutcomeKind::NotAccessible, 0, LastSystemError());
+    return About(Outcome(TOutcomeKind::NotAccessible, 0, LastSystemError()), fullPath);
   }
   return Outcome(TOutcomeKind::Done);
 }

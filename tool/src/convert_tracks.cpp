@@ -122,8 +122,8 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, const 
   TByteSink* output = conversion.Outputs.Create(outputName, createError);
   if (output == nullptr) {
     FreeSamples(samples);
-    return ReportOutcome(conversion.Console, Outcome(TOutcomeKind::WriteError, 0, createError),
-                         run);
+    return ReportOutcome(conversion.Console,
+                         About(Outcome(TOutcomeKind::WriteError, 0, createError), outputName), run);
   }
   uint8_t headerBytes[kWavHeaderSize];
   SerializeWavHeader(header, headerBytes);
@@ -133,7 +133,8 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, const 
   bool goesOn = true;
   if (!MovedAll(headerWritten, sizeof headerBytes) || !samplesWritten.Ok) {
     const int reason = headerWritten.Ok ? samplesWritten.SystemError : headerWritten.SystemError;
-    goesOn = ReportOutcome(conversion.Console, Outcome(TOutcomeKind::WriteError, 0, reason), run);
+    goesOn = ReportOutcome(conversion.Console,
+                           About(Outcome(TOutcomeKind::WriteError, 0, reason), outputName), run);
   }
   const TIoStatus closed = conversion.Outputs.Close(output);
   if (!closed.Ok && goesOn) {
@@ -152,7 +153,7 @@ bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string
   // another track and its data would be zeros.
   if (loaded.Outcome.Kind != TOutcomeKind::Done) {
     FreeSamples(samples);
-    return ReportOutcome(conversion.Console, loaded.Outcome, run);
+    return ReportOutcome(conversion.Console, About(loaded.Outcome, fullPath), run);
   }
   std::string outputName = fullPath;
   outputName.append("#").append(SlotDigit(track)).append(".wav");
@@ -194,7 +195,7 @@ bool ConvertXaFile(TConversion& conversion, TByteSource& input, const std::strin
   XaHeader header;
   const TOutcome checked = ReadXaHeader(input, header);
   if (checked.Kind != TOutcomeKind::Done) {
-    return ReportOutcome(conversion.Console, checked, run);
+    return ReportOutcome(conversion.Console, About(checked, fullPath), run);
   }
   return ConvertTracks(conversion, input, fullPath, header, run);
 }

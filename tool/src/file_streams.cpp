@@ -47,3 +47,8 @@ TIoStatus TStandardOutputSink::Write(const void* bytes, size_t count) {
   return WriteStandardOutput(static_cast<const char*>(bytes), count) ? Moved(count)
                                                                      : Failed(LastSystemError());
 }
+
+TIoStatus TStandardErrorSink::Write(const void* bytes, size_t count) {
+  WriteStandardError(static_cast<const char*>(bytes), count);
+  return Moved(count);
+}

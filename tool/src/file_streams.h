@@ -41,3 +41,9 @@ class TStandardOutputSink : public TByteSink {
  public:
   TIoStatus Write(const void* bytes, size_t count) override;
 };
+
+// Standard error, for messages that nothing checks the delivery of.
+class TStandardErrorSink : public TByteSink {
+ public:
+  TIoStatus Write(const void* bytes, size_t count) override;
+};

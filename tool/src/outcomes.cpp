@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "../platform/platform.h"
+
 namespace {
 
 struct TOutcomeText {
@@ -42,6 +44,20 @@ std::string OutcomeLine(const TOutcome& outcome) {
   return {};
 }
 
+// The reason follows the lines before it, also where both streams go to one file.
+bool ReportReason(TConsole& console, const TOutcome& outcome, TRunOutcome& run) {
+  if (console.Reasons == nullptr || outcome.SystemError == 0) {
+    return true;
+  }
+  if (!NoteConsoleFailure(FlushConsole(console), run)) {
+    return false;
+  }
+  const std::string line =
+      "xa2wav: " + outcome.Subject + ": " + SystemErrorText(outcome.SystemError) + "\n";
+  console.Reasons->Write(line.data(), line.size());
+  return true;
+}
+
 }  // namespace
 
 std::string StopMessage(const TRunOutcome& run) {
@@ -69,7 +85,7 @@ bool ReportOutcome(TConsole& console, const TOutcome& outcome, TRunOutcome& run)
   }
   ++run.Failures;
   run.LastFailure = outcome;
-  return ReportLine(console, OutcomeLine(outcome), run);
+  return ReportLine(console, OutcomeLine(outcome), run) && ReportReason(console, outcome, run);
 }
 
 bool ReportLine(TConsole& console, std::string_view text, TRunOutcome& run) {

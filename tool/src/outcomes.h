@@ -23,10 +23,18 @@ struct TOutcome {
   int32_t Value = 0;
   // The operating system's error number when it refused; 0 otherwise.
   int SystemError = 0;
+  // The file that the operating system refused, for the reason line.
+  std::string Subject;
 };
 
 inline TOutcome Outcome(TOutcomeKind kind, int32_t value = 0, int systemError = 0) {
-  return TOutcome{kind, value, systemError};
+  return TOutcome{kind, value, systemError, {}};
+}
+
+// The outcome, naming the file it is about.
+inline TOutcome About(TOutcome outcome, const std::string& subject) {
+  outcome.Subject = subject;
+  return outcome;
 }
 
 // Why a run ends before its last match: the two failures that stop it.
@@ -48,14 +56,20 @@ inline bool Stopped(const TRunOutcome& run) {
   return run.Stop != TStopReason::None;
 }
 
+// Every match converted, with nothing to report.
+inline bool ConvertedEverything(const TRunOutcome& run) {
+  return run.Matches > 0 && run.Failures == 0;
+}
+
 // Records that the named file could not be closed, which stops the run; false.
 bool StopOnCloseFailure(TRunOutcome& run, const std::string& name, int systemError);
 
 // The one line on standard error of a run that stopped.
 std::string StopMessage(const TRunOutcome& run);
 
-// Prints the outcome's line and counts it; false when the console failed,
-// which the run records as its stop.
+// Prints the outcome's line and counts it, and the system's reason where the
+// console keeps reasons; false when the console failed, which the run records
+// as its stop.
 bool ReportOutcome(TConsole& console, const TOutcome& outcome, TRunOutcome& run);
 
 // Prints a line of the run's own (a path, a track slot); false, with the

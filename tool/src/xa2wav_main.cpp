@@ -12,20 +12,26 @@
 
 namespace {
 
+// Exit statuses: scripts can tell a run that converted everything from one
+// that stopped and from one that had something to report.
+constexpr int kConvertedEverything = 0;
 constexpr int kStopped = 1;
-constexpr int kUsageError = 2;
+constexpr int kNotEverythingConverted = 2;
 
 void WriteError(const std::string& text) {
   WriteStandardError(text.data(), text.size());
 }
 
 // Converts every mask in turn, each exactly as if it were the only one.
-TRunOutcome ConvertEveryMask(TConsole& console, const std::vector<std::string>& masks) {
+TRunOutcome ConvertEveryMask(TConsole& console, const std::vector<std::string>& masks,
+                             bool& convertedEverything) {
+  convertedEverything = true;
   for (const std::string& mask : masks) {
     const TRunOutcome run = ConvertMask(console, mask);
     if (Stopped(run)) {
       return run;
     }
+    convertedEverything = convertedEverything && ConvertedEverything(run);
   }
   return {};
 }
@@ -35,27 +41,27 @@ TRunOutcome ConvertEveryMask(TConsole& console, const std::vector<std::string>& 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
   TStandardOutputSink standardOutput;
-  TConsole console{&standardOutput, StandardOutputIsTerminal(), {}};
+  TStandardErrorSink standardError;
+  TConsole console{&standardOutput, StandardOutputIsTerminal(), {}, &standardError};
   const TXa2wavCommand command =
       ReadXa2wavCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   TRunOutcome run;
-  int status = 0;
+  bool convertedEverything = false;
   switch (command.Action) {
     case TXa2wavAction::Convert:
-      run = ConvertEveryMask(console, command.Masks);
+      run = ConvertEveryMask(console, command.Masks, convertedEverything);
       break;
     case TXa2wavAction::ShowHelp:
-      ReportText(console, kXa2wavHelp, run);
+      convertedEverything = ReportText(console, kXa2wavHelp, run);
       break;
     case TXa2wavAction::ShowVersion:
-      ReportText(console, kXa2wavVersion, run);
+      convertedEverything = ReportText(console, kXa2wavVersion, run);
       break;
     case TXa2wavAction::NothingToConvert:
       // The line comes before the hint, wherever both go.
       if (ReportLine(console, "Incorrect number of parameters.", run)) {
         if (FlushConsole(console)) {
           WriteError(kXa2wavUsageHint);
-          status = kUsageError;
         } else {
           run.Stop = TStopReason::StandardOutputFailed;
         }
@@ -63,7 +69,6 @@ int main(int argc, char** argv) {
       break;
     case TXa2wavAction::UnknownOption:
       WriteError("xa2wav: unknown option '" + command.Option + "'\n" + kXa2wavUsageHint);
-      status = kUsageError;
       break;
   }
   if (!Stopped(run) && !FlushConsole(console)) {
@@ -73,5 +78,5 @@ int main(int argc, char** argv) {
     WriteError(StopMessage(run) + "\r\n");
     return kStopped;
   }
-  return status;
+  return convertedEverything ? kConvertedEverything : kNotEverythingConverted;
 }
