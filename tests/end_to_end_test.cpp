@@ -294,8 +294,7 @@ TEST_P(EndToEnd, OutputAndFilesAreExact) {
   }
   const TRunResult result = RunConverterIn(folder, arguments);
 
-  ExpectCleanExit(result);
-  ExpectOutput(result, expand(c.ExpectedOutput), c.AnyOrder);
+  ExpectRun(result, expand(c.ExpectedOutput), c.AnyOrder);
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
@@ -334,11 +333,10 @@ TEST(EndToEndLimits, LongNames) {
   const TFolderSnapshot before = folder.Snapshot();
   TRunResult result = RunConverterIn(folder, {dir + "*.XA"});
   ExpectOnlyWritten(before, folder.Snapshot(), {});
-  EXPECT_EQ(
-      FileGroups(result.StandardOutput),
-      FileGroups(dir + fits + "\r\n    track #0: present\r\n      write error\r\n" +
-                 "    track #1: not present\r\n" + dir + tooLong + "\r\n  not accessible\r\n"));
-  EXPECT_EQ(result.ExitStatus, 0);
+  ExpectRun(result,
+            dir + fits + "\r\n    track #0: present\r\n      write error\r\n" +
+                "    track #1: not present\r\n" + dir + tooLong + "\r\n  not accessible\r\n",
+            /*anyOrder=*/true);
 }
 
 // A FIFO or other special file is reported, never opened in a way that blocks.
@@ -350,11 +348,9 @@ TEST(EndToEndSpecialFiles, FifoIsNotAccessible) {
   folder.Add({{"b.XA", BuildXaFile(Pcm(), Ramp(8))}});
   const TFolderSnapshot before = folder.Snapshot();
   TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
-  ASSERT_FALSE(result.TimedOut);
+  ExpectRun(result, "pipe.XA\r\n  not accessible\r\nb.XA\r\n" + kTrack0Only, /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(),
                     {{"b.XA#0.wav", WavFileBytes(22050, SamplesOf(Ramp(8)))}});
-  EXPECT_EQ(FileGroups(result.StandardOutput),
-            FileGroups("pipe.XA\r\n  not accessible\r\nb.XA\r\n" + kTrack0Only));
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, EndToEnd, testing::ValuesIn(Cases()), TCaseName());

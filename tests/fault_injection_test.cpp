@@ -171,8 +171,7 @@ TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
   std::vector<TFixtureFile> written;
   ExpectedFullDiskRun(inputs, dir, c.Room, block, expected, written);
 
-  ExpectCleanExit(result);
-  ExpectOutput(result, expected, /*anyOrder=*/true);
+  ExpectRun(result, expected, /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), written);
 }
 
@@ -293,8 +292,7 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
   } else {
     expected.push_back({"v.XA", Prefix(c.Input, static_cast<size_t>(c.InputLeft))});
   }
-  ExpectCleanExit(result);
-  ExpectOutput(result, c.ExpectedOutput + "a.XA\r\n" + kTrack0Only, /*anyOrder=*/true);
+  ExpectRun(result, c.ExpectedOutput + "a.XA\r\n" + kTrack0Only, /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), expected);
 }
 
@@ -366,8 +364,7 @@ TEST_P(ReadOnlyOutput, WriteErrorAndNothingChanged) {
   }
   const TRunResult result = RunConverterIn(folder, {"v.XA"}, {}, prefix);
 
-  ExpectCleanExit(result);
-  ExpectOutput(result, "v.XA\r\n" + c.ExpectedTracks);
+  ExpectRun(result, "v.XA\r\n" + c.ExpectedTracks);
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
@@ -418,18 +415,17 @@ TEST_P(LinkedOutput, ReplacedAndTheTargetKept) {
 
   const TRunResult result = RunConverterIn(folder, {"v.XA"});
 
-  ExpectCleanExit(result);
   const TFixtureFile written[2] = {{"v.XA#0.wav", WavFileBytes(22050, pcm0)},
                                    {"v.XA#1.wav", WavFileBytes(22050, pcm1)}};
   if (ConverterUnderTest().UnderWine && std::string(c.Target) == "v.XA") {
     // Windows cannot remove a name of a file that is open without delete
     // sharing, as the input is: the slot fails and the input stays whole.
-    EXPECT_EQ(result.StandardOutput,
+    ExpectRun(result,
               "v.XA\r\n    track #0: present\r\n      write error\r\n    track #1: present\r\n");
     ExpectOnlyWritten(before, folder.Snapshot(), {written[1]});
     return;
   }
-  EXPECT_EQ(result.StandardOutput, "v.XA\r\n    track #0: present\r\n    track #1: present\r\n");
+  ExpectRun(result, "v.XA\r\n    track #0: present\r\n    track #1: present\r\n");
   ExpectOnlyWritten(before, folder.Snapshot(), {written[0], written[1]});
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "converter_case.h"
 #include "converter_run.h"
 #include "test_folder.h"
 #include "xa_builder.h"
@@ -231,14 +232,11 @@ TEST_P(LargeTrack, SlotZeroAsExpectedAndSlotOneConverts) {
   argv.push_back("big.XA");
   const TRunResult result = RunProgram(argv, options);
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.StandardError, "");
   const char* slot0 = outcome == TOutcome::Converted  ? ""
                       : outcome == TOutcome::CutShort ? "      write error\r\n"
                                                       : "      read error\r\n";
-  EXPECT_EQ(result.StandardOutput, "big.XA\r\n    track #0: present\r\n" + std::string(slot0) +
-                                       "    track #1: present\r\n");
+  ExpectRun(result, "big.XA\r\n    track #0: present\r\n" + std::string(slot0) +
+                        "    track #1: present\r\n");
 
   std::set<std::string> expectedNames = {"big.XA", "big.XA#1.wav"};
   EXPECT_TRUE(ReadWhole(folder.Path + "big.XA#1.wav") ==

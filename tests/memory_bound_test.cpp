@@ -88,8 +88,7 @@ TEST_P(ForgedSizes, PeakMemoryFollowsTheFileNotTheHeader) {
   const long baseline = BaselineKiB();
   const TRunResult result = ConvertMeasured(folder, "f.XA");
 
-  ExpectCleanExit(result);
-  ExpectOutput(result, "f.XA\r\n" + c.ExpectedOutput);
+  ExpectRun(result, "f.XA\r\n" + c.ExpectedOutput);
   EXPECT_LE(result.MaxResidentKiB, baseline + static_cast<long>(file.size() / 1024) + kSlackKiB)
       << "baseline " << baseline << " KiB";
   ExpectOnlyWritten(before, folder.Snapshot(), {});
@@ -150,9 +149,8 @@ TEST_P(NoMemory, ReadErrorThenTheNextSlot) {
 
   const TRunResult result = RunConverterIn(folder, {"m.XA"}, limited);
 
-  ExpectCleanExit(result);
-  ExpectOutput(result,
-               "m.XA\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n");
+  ExpectRun(result,
+            "m.XA\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n");
   ExpectOnlyWritten(before, folder.Snapshot(), {{"m.XA#1.wav", WavFileBytes(22050, expected)}});
 }
 
@@ -194,8 +192,7 @@ TEST(ManyFiles, AllHandledInFlatMemory) {
   const long baseline = BaselineKiB();
   const TRunResult result = ConvertMeasured(folder, "*.XA");
 
-  ExpectCleanExit(result);
-  ExpectOutput(result, expected, /*anyOrder=*/true);
+  ExpectRun(result, expected, /*anyOrder=*/true);
   EXPECT_LE(result.MaxResidentKiB, baseline + kSlackKiB) << "baseline " << baseline << " KiB";
   ExpectOnlyWritten(before, folder.Snapshot(), written);
 }

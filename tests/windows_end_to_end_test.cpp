@@ -243,8 +243,7 @@ TEST_P(WindowsEndToEnd, OutputAndFilesAreExact) {
     result = RunConverterIn(folder, arguments);
   }
 
-  ExpectCleanExit(result);
-  ExpectOutput(result, Expand(c.ExpectedOutput, names), c.AnyOrder);
+  ExpectRun(result, Expand(c.ExpectedOutput, names), c.AnyOrder);
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
@@ -264,11 +263,10 @@ TEST_F(WindowsEndToEndTest, AttributesDoNotHideMatches) {
 
   const TRunResult result = RunConverterIn(folder, {dir + "*.XA"});
 
-  ExpectCleanExit(result);
-  ExpectOutput(result,
-               dir + "hidden.XA\r\n" + kTrack0Only + dir + "system.XA\r\n" + kTrack0Only + dir +
-                   "readonly.XA\r\n" + kTrack0Only,
-               /*anyOrder=*/true);
+  ExpectRun(result,
+            dir + "hidden.XA\r\n" + kTrack0Only + dir + "system.XA\r\n" + kTrack0Only + dir +
+                "readonly.XA\r\n" + kTrack0Only,
+            /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(),
                     {{"hidden.XA#0.wav", ToneWav()},
                      {"system.XA#0.wav", ToneWav()},
@@ -294,9 +292,8 @@ TEST_F(WindowsEndToEndTest, FileHeldByAnotherProcessIsNotAccessible) {
   EXPECT_EQ(held.Helper.ExitStatus, 0) << "hold_open: " << held.Helper.StandardError;
   ASSERT_TRUE(held.Ready) << "hold_open never held the file";
 
-  ExpectCleanExit(result);
-  ExpectOutput(result, dir + "held.XA\r\n  not accessible\r\n" + dir + "next.XA\r\n" + kTrack0Only,
-               /*anyOrder=*/true);
+  ExpectRun(result, dir + "held.XA\r\n  not accessible\r\n" + dir + "next.XA\r\n" + kTrack0Only,
+            /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), {{"next.XA#0.wav", ToneWav()}});
 }
 

@@ -3,12 +3,15 @@
 #include "xa2wav_command_line.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "case_name.h"
+#include "converter_case.h"
 #include "converter_run.h"
+#include "fixtures.h"
 #include "test_folder.h"
 #include "xa_builder.h"
 
@@ -79,30 +82,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, Xa2wavCommandLineRead, testing::ValuesIn(kRe
 
 // ---- The built program.
 
-TBytes Bytes(const std::string& text) {
-  return TBytes(text.begin(), text.end());
-}
-
-std::vector<int16_t> Ramp(int count) {
-  std::vector<int16_t> samples(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    samples[static_cast<size_t>(i)] = static_cast<int16_t>(i * 311 - 4000);
-  }
-  return samples;
-}
-
-TXaFields Pcm() {
-  TXaFields fields;
-  fields.SampleRate = 22050;
-  fields.Compression = 0;
-  return fields;
-}
-
-const std::vector<int16_t> kSamples = Ramp(40);
+const std::vector<int16_t> kSamples = SamplesOf(Ramp(160));
 const TBytes kTone = BuildXaFile(Pcm(), PcmBytes(kSamples));
 const TBytes kToneWav = WavFileBytes(22050, kSamples);
-const TBytes kNotXa = Bytes("RIFF this is no XA file, but long enough to hold a header");
-const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
+const TBytes kNotXa = Text("RIFF this is no XA file, but long enough to hold a header");
 const std::string kIncorrect = "Incorrect number of parameters.\r\n";
 const std::string kVersion = std::string("xa2wav ") + SONDREL_VERSION + "\n";
 
@@ -152,7 +135,7 @@ std::vector<TRunCase> RunCases() {
        "a.XA\r\n" + kTrack0Only + "No matches for \"missing.XA\"\r\n" +
            "n.XA\r\n  not a valid XA file\r\n" + "z.XA\r\n" + kTrack0Only,
        "",
-       0,
+       2,
        {{"a.XA#0.wav", kToneWav}, {"z.XA#0.wav", kToneWav}}},
       // A file named twice is converted twice, the second time over the first's output.
       {"SameFileTwice",
@@ -176,8 +159,26 @@ std::vector<TRunCase> RunCases() {
        "",
        0,
        {{"--help#0.wav", kToneWav}, {"-h#0.wav", kToneWav}}},
-      {"SecondEndOfOptionsIsAName", ab, {"--", "--"}, "No matches for \"--\"\r\n", "", 0, {}},
-      {"LoneDashIsAName", ab, {"-"}, "No matches for \"-\"\r\n", "", 0, {}},
+      {"SecondEndOfOptionsIsAName", ab, {"--", "--"}, "No matches for \"--\"\r\n", "", 2, {}},
+      {"LoneDashIsAName", ab, {"-"}, "No matches for \"-\"\r\n", "", 2, {}},
+      // A failure the system explains gets its reason on standard error.
+      {"OutputNameIsAFolder",
+       {{"a.XA", kTone}, {"a.XA#0.wav/", {}}, {"b.XA", kTone}},
+       {"a.XA", "b.XA"},
+       "a.XA\r\n    track #0: present\r\n      write error\r\n    track #1: not present\r\n"
+       "b.XA\r\n" +
+           kTrack0Only,
+       "xa2wav: a.XA#0.wav: Is a directory\n",
+       2,
+       {{"b.XA#0.wav", kToneWav}}},
+      // Every failure counts, wherever it stands among the arguments.
+      {"FailureOfTheFirstArgument",
+       ab,
+       {"missing.XA", "a.XA"},
+       "No matches for \"missing.XA\"\r\na.XA\r\n" + kTrack0Only,
+       "",
+       2,
+       {{"a.XA#0.wav", kToneWav}}},
   };
 }
 
@@ -206,6 +207,65 @@ TEST_P(Xa2wavRun, OutputStatusAndFilesAreExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavRun, testing::ValuesIn(RunCases()), TCaseName());
+
+// Failures of the operating system that a fixture file cannot make: each
+// gets its line on standard output and the system's reason on standard error.
+struct TReasonCase {
+  const char* Name;
+  bool DanglingLink;        // b.XA leads nowhere
+  long long FileSizeLimit;  // -1 for none
+  std::string ExpectedOutput;
+  std::string ExpectedError;
+};
+
+void PrintTo(const TReasonCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+// A function, so that the shared lines of another file are made first.
+std::vector<TReasonCase> ReasonCases() {
+  return {
+      {"MatchThatWillNotOpen", true, -1, "a.XA\r\n" + kTrack0Only + "b.XA\r\n  not accessible\r\n",
+       "xa2wav: b.XA: No such file or directory\n"},
+      // The header fits, the samples do not.
+      {"FullDisk", false, 60,
+       "a.XA\r\n    track #0: present\r\n      write error\r\n    track #1: not present\r\n",
+       "xa2wav: a.XA#0.wav: File too large\n"},
+  };
+}
+
+class Xa2wavReasons : public testing::TestWithParam<TReasonCase> {};
+
+TEST_P(Xa2wavReasons, LineReasonAndStatus) {
+  const TConverterUnderTest converter = ConverterUnderTest();
+  if (converter.UnderWine) {
+    GTEST_SKIP() << "TOOL.EXE writes nothing on standard error but the stops";
+  }
+  const TReasonCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"a.XA", kTone}});
+  if (c.DanglingLink) {
+    ASSERT_EQ(symlink("nowhere.XA", (folder.Path + "b.XA").c_str()), 0);
+  }
+  const TFolderSnapshot before = folder.Snapshot();
+  TRunOptions options;
+  options.FileSizeLimit = c.FileSizeLimit;
+  std::vector<std::string> arguments = {"a.XA"};
+  if (c.DanglingLink) {
+    arguments.push_back("b.XA");
+  }
+  const TRunResult result = RunConverterIn(folder, arguments, options);
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.StandardOutput, c.ExpectedOutput);
+  EXPECT_EQ(result.StandardError, c.ExpectedError);
+  EXPECT_EQ(result.ExitStatus, 2);
+  const TBytes written =
+      c.FileSizeLimit < 0 ? kToneWav : Prefix(kToneWav, static_cast<size_t>(c.FileSizeLimit));
+  ExpectOnlyWritten(before, folder.Snapshot(), {{"a.XA#0.wav", written}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavReasons, testing::ValuesIn(ReasonCases()), TCaseName());
 
 // Help and version are output like any other: when it cannot be written, the
 // run stops with status 1 as a conversion's would.

@@ -22,9 +22,17 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 TRunResult RunConverterIn(const TTestFolder& folder, const std::vector<std::string>& arguments,
                           TRunOptions options = {}, const std::vector<std::string>& prefix = {});
 
-// The run ended by itself, with status 0 and nothing on standard error.
-void ExpectCleanExit(const TRunResult& result);
+// The status that the converter under test ends a run with when the run
+// printed `expectedOutput`: TOOL.EXE ends every run that was not stopped with
+// 0; xa2wav with 2 when a line reports something that was not converted.
+int ExpectedExitStatus(const std::string& expectedOutput);
 
 // The run printed exactly `expected`; with `anyOrder`, the same per-file
 // groups of lines in whatever order the file system listed the files.
 void ExpectOutput(const TRunResult& result, const std::string& expected, bool anyOrder = false);
+
+// The run ended by itself, printed `expected` (as ExpectOutput), and ended with
+// the status that goes with it. Standard error holds nothing from TOOL.EXE and
+// nothing but lines "xa2wav: <file>: <reason>" from xa2wav, at most one a
+// reported failure; which reasons is for the suites that make them.
+void ExpectRun(const TRunResult& result, const std::string& expected, bool anyOrder = false);

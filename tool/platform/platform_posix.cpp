@@ -70,7 +70,11 @@ size_t DirectoryPartLength(const std::string& mask) {
 bool OpenFileForReading(TFile& file, const std::string& path) {
   // Only regular files are opened: a FIFO or a device could block or act on open.
   struct stat before;
-  if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) {
+  if (stat(path.c_str(), &before) != 0) {
+    return false;
+  }
+  if (!S_ISREG(before.st_mode)) {
+    errno = 0;  // our own refusal: the system has no reason to give
     return false;
   }
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -80,6 +84,7 @@ bool OpenFileForReading(TFile& file, const std::string& path) {
   struct stat after;
   if (fstat(fd, &after) != 0 || !S_ISREG(after.st_mode)) {
     close(fd);
+    errno = 0;  // replaced since the stat: our own refusal again
     return false;
   }
   file.Handle = fd;
