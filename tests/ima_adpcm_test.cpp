@@ -60,7 +60,7 @@ TEST(DecodeNibble, IndexLimitsForEveryCode) {
   for (unsigned nibble = 0; nibble < 16; ++nibble) {
     AdpcmChannelState low = {0, 0, 0};
     DecodeNibble(low, nibble);
-    EXPECT_EQ(low.StepIndex, (nibble & 4) ? kImaIndexTable[nibble] : 0) << nibble;
+    EXPECT_EQ(low.StepIndex, (nibble & 4) ? 2 * (nibble % 4) + 2 : 0) << nibble;  // 2, 4, 6, 8
     AdpcmChannelState high = {0, 88, 0};
     DecodeNibble(high, nibble);
     EXPECT_EQ(high.StepIndex, (nibble & 4) ? 88 : 87) << nibble;
