@@ -76,7 +76,11 @@ struct TStepTable {
         state.Reserved = 0;
         const int start = state.Predictor;
         DecodeNibble(state, nibble);
-        Steps[16 * index + nibble] = {state.Predictor - start, &Steps[16 * state.StepIndex]};
+        const int32_t difference = state.Predictor - start;
+        const int32_t low = difference > 32767 ? 32767 : difference < -32768 ? -32768 : difference;
+        const uint32_t parts = static_cast<uint16_t>(low) |
+                               static_cast<uint32_t>(static_cast<uint16_t>(difference - low)) << 16;
+        Steps[16 * index + nibble] = {difference, parts, &Steps[16 * state.StepIndex]};
       }
     }
   }

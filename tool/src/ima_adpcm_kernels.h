@@ -15,6 +15,9 @@
 // step within a row.
 struct alignas(16) TNibbleStep {
   int32_t Difference;
+  // The difference as two 16-bit parts of its sign, the low one as large as
+  // 16 bits hold: for saturating 16-bit additions.
+  uint32_t SaturatingParts;
   const TNibbleStep* NextRow;
 };
 

@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kChunkBytes = 16;
 constexpr size_t kChunkSteps = 2 * kChunkBytes;
-// Lane 2g holds the left and lane 2g + 1 the right channel of block g.
+// Lane g holds the left and lane 4 + g the right channel of block g.
 constexpr int kLanes = 8;
 // Samples ahead of the frames being written that are fetched already: four
 // blocks' frames are four streams that jump within a page, which the
@@ -97,17 +97,17 @@ __attribute__((target("sse2"))) void TransposeCodes(TQuadWalk& walk, size_t byte
 
 // One step of one lane: keeps its difference and moves to its next row. The
 // code is the byte offset of the step within the row.
-inline void WalkStep(const TNibbleStep*& row, unsigned code, int32_t& difference) {
+inline void WalkStep(const TNibbleStep*& row, unsigned code, uint32_t& difference) {
   const TNibbleStep& step =
       *reinterpret_cast<const TNibbleStep*>(reinterpret_cast<const char*>(row) + code);
-  difference = step.Difference;
+  difference = step.SaturatingParts;
   row = step.NextRow;
 }
 
 // The eight chains over `steps` steps: the difference of step k of lane c
 // goes to differences[kLanes * k + c]. Written out lane by lane, so that the
 // eight rows stay in registers.
-void WalkLanes(TQuadWalk& walk, const uint16_t* codes, size_t steps, int32_t* differences) {
+void WalkLanes(TQuadWalk& walk, const uint16_t* codes, size_t steps, uint32_t* differences) {
   const TNibbleStep* row0 = walk.Row[0];
   const TNibbleStep* row1 = walk.Row[1];
   const TNibbleStep* row2 = walk.Row[2];
@@ -132,31 +132,36 @@ void WalkLanes(TQuadWalk& walk, const uint16_t* codes, size_t steps, int32_t* di
   }
 }
 
-// The eight predictors as 32-bit lanes: blocks 0 and 1 low, 2 and 3 high.
+// The predictors of the left channels of blocks 0 to 3 (Left) and of their
+// right channels (Right), each in the low 16 bits of a 32-bit lane; the high
+// 16 bits are scratch.
 struct TQuadPredictors {
-  __m128i Low;
-  __m128i High;
+  __m128i Left;
+  __m128i Right;
 };
 
-// One step of all eight lanes; returns the eight new samples, 16 bits each,
-// so that 32-bit element g is block g's frame. The pack saturates the sums
-// exactly as DecodeNibble does.
+// One step of one side's four lanes. Each difference comes as two parts of
+// its sign, each within 16 bits; saturating after each part gives what
+// saturating the whole sum once gives, since both parts push the same way.
+__attribute__((target("sse2"))) inline __m128i AddParts(__m128i predictors, __m128i parts) {
+  return _mm_adds_epi16(_mm_adds_epi16(predictors, parts), _mm_srli_epi32(parts, 16));
+}
+
+// One step of all eight lanes; returns 32-bit element g as block g's frame.
 __attribute__((target("sse2"))) inline __m128i AddStep(TQuadPredictors& predictors,
-                                                       const int32_t* differences) {
-  const __m128i low =
-      _mm_add_epi32(predictors.Low, _mm_load_si128(reinterpret_cast<const __m128i*>(differences)));
-  const __m128i high = _mm_add_epi32(
-      predictors.High, _mm_load_si128(reinterpret_cast<const __m128i*>(differences + 4)));
-  const __m128i samples = _mm_packs_epi32(low, high);
-  predictors.Low = _mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16);
-  predictors.High = _mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16);
-  return samples;
+                                                       const uint32_t* parts) {
+  predictors.Left =
+      AddParts(predictors.Left, _mm_load_si128(reinterpret_cast<const __m128i*>(parts)));
+  predictors.Right =
+      AddParts(predictors.Right, _mm_load_si128(reinterpret_cast<const __m128i*>(parts + 4)));
+  return _mm_or_si128(_mm_and_si128(predictors.Left, _mm_set1_epi32(0xFFFF)),
+                      _mm_slli_epi32(predictors.Right, 16));
 }
 
 // Adds up `steps` (even) steps of differences and writes the frames; frames[g]
 // is where block g's next frame goes, advanced past what was written.
 __attribute__((target("sse2"))) inline void AddSteps(TQuadPredictors& predictors,
-                                                     const int32_t* differences, size_t steps,
+                                                     const uint32_t* differences, size_t steps,
                                                      int16_t* frames[4]) {
   size_t k = 0;
   for (; k + 4 <= steps; k += 4) {
@@ -206,7 +211,7 @@ __attribute__((target("sse2"), force_align_arg_pointer)) void DecodeQuads(
   const size_t samplesPerBlock = 2 * blockSize - 14;
   const uint8_t* end = data + 4 * quads * blockSize;
   alignas(16) uint16_t codes[kChunkSteps * kLanes];
-  alignas(16) int32_t differences[kChunkSteps * kLanes];
+  alignas(16) uint32_t differences[kChunkSteps * kLanes];
   for (size_t q = 0; q < quads; ++q) {
     TQuadWalk walk;
     walk.QuadSize = 4 * blockSize;
@@ -216,13 +221,13 @@ __attribute__((target("sse2"), force_align_arg_pointer)) void DecodeQuads(
       const uint8_t* block = data + (4 * q + g) * blockSize;
       for (int c = 0; c < 2; ++c) {
         const uint8_t* header = block + 4 * c;
-        predictor[2 * g + c] = GetI16Le(header);
-        walk.Row[2 * g + c] = HeaderStepRow(table, header[2]);
-        walk.Codes[2 * g + c] = block + kAdpcmBlockHeaderSize + c * codeBytes;
+        predictor[g + 4 * c] = GetI16Le(header);
+        walk.Row[g + 4 * c] = HeaderStepRow(table, header[2]);
+        walk.Codes[g + 4 * c] = block + kAdpcmBlockHeaderSize + c * codeBytes;
       }
       frames[g] = out + (4 * q + g) * samplesPerBlock;
-      frames[g][0] = static_cast<int16_t>(predictor[2 * g]);
-      frames[g][1] = static_cast<int16_t>(predictor[2 * g + 1]);
+      frames[g][0] = static_cast<int16_t>(predictor[g]);
+      frames[g][1] = static_cast<int16_t>(predictor[g + 4]);
       frames[g] += 2;
     }
     TQuadPredictors predictors = {
