@@ -3,14 +3,15 @@
 // eight channels' code bytes into one row of eight codes per step; a scalar
 // loop then walks the step table for all eight channels at once, eight chains
 // of dependent look-ups that overlap, and keeps each step's differences; SSE2
-// adds those to the eight predictors, saturates them with one pack and lays
-// the frames out in their blocks.
+// adds those to the eight predictors with saturating 16-bit additions and
+// lays the frames out in their blocks.
 #include "ima_adpcm_kernels.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "little_endian.h"
@@ -26,9 +27,16 @@ constexpr int kLanes = 8;
 // hardware's prefetch follows badly.
 constexpr size_t kOutputPrefetch = 128;
 
+// Asks for the line `bytes` bytes after p. A prefetch never faults, so the
+// address may lie past the data; it is formed as a number, since a pointer
+// may not point there.
+__attribute__((target("sse2"))) inline void PrefetchAhead(const void* p, size_t bytes) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes), _MM_HINT_T0);
+}
+
 // Where lane c's codes are, and its place in the table.
 struct TQuadWalk {
-  size_t QuadSize;
+  size_t QuadSize;  // bytes of four blocks
   const uint8_t* Codes[kLanes];
   const TNibbleStep* Row[kLanes];
 };
@@ -60,7 +68,8 @@ __attribute__((target("sse2"))) inline void StoreSteps(__m128i octet, uint16_t* 
   }
 }
 
-// Eight code bytes of eight lanes, interleaved by lane pairs in `pairs`.
+// Eight code bytes of eight lanes, each pair of lanes interleaved byte by
+// byte (pair01 holds lanes 0 and 1).
 __attribute__((target("sse2"))) inline void StoreEightBytes(__m128i pair01, __m128i pair23,
                                                             __m128i pair45, __m128i pair67,
                                                             uint16_t* steps) {
@@ -83,9 +92,8 @@ __attribute__((target("sse2"))) void TransposeCodes(TQuadWalk& walk, size_t byte
   for (int c = 0; c < kLanes; ++c) {
     lane[c] = LoadCodes(walk.Codes[c], bytes, end);
     // The same place in the next four blocks: eight streams that jump
-    // between blocks are more than the hardware's prefetch follows. A
-    // prefetch never faults, past the end of the data neither.
-    _mm_prefetch(reinterpret_cast<const char*>(walk.Codes[c]) + walk.QuadSize, _MM_HINT_T0);
+    // between blocks are more than the hardware's prefetch follows.
+    PrefetchAhead(walk.Codes[c], walk.QuadSize);
     walk.Codes[c] += bytes;
   }
   StoreEightBytes(_mm_unpacklo_epi8(lane[0], lane[1]), _mm_unpacklo_epi8(lane[2], lane[3]),
@@ -166,7 +174,7 @@ __attribute__((target("sse2"))) inline void AddSteps(TQuadPredictors& predictors
   size_t k = 0;
   for (; k + 4 <= steps; k += 4) {
     for (int g = 0; g < 4; ++g) {
-      _mm_prefetch(reinterpret_cast<const char*>(frames[g] + 2 * k + kOutputPrefetch), _MM_HINT_T0);
+      PrefetchAhead(frames[g] + 2 * k, kOutputPrefetch * sizeof(int16_t));
     }
     const __m128i s0 = AddStep(predictors, differences + kLanes * k);
     const __m128i s1 = AddStep(predictors, differences + kLanes * (k + 1));
@@ -203,8 +211,8 @@ __attribute__((target("sse2"))) inline void AddSteps(TQuadPredictors& predictors
   }
 }
 
-// A 32-bit Windows thread may start on a stack aligned to 4 bytes only; the
-// buffers and the vectors need 16.
+// On 32-bit Windows a caller may run on a stack aligned to 4 bytes only (a
+// thread that Windows started); the buffers and the vectors need 16.
 __attribute__((target("sse2"), force_align_arg_pointer)) void DecodeQuads(
     const TNibbleStep* table, const uint8_t* data, size_t quads, size_t blockSize, int16_t* out) {
   const size_t codeBytes = (blockSize - kAdpcmBlockHeaderSize) / 2;
