@@ -1,5 +1,7 @@
 // DecodeAdpcmBlocks on 8 MiB of random blocks, for the block sizes that XA
-// files use: samples per second and input bytes per second.
+// files use: samples per second and input bytes per second. Also the same
+// track decoded in small pieces, as a streaming caller does, and the portable
+// loop alone, which is what a processor without SSE2 gets.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "ima_adpcm.h"
+#include "ima_adpcm_kernels.h"
 #include "samples.h"
 
 namespace {
@@ -28,7 +31,45 @@ std::vector<uint8_t> RandomBlocks(int32_t blockSize) {
   return bytes;
 }
 
+void SetRates(benchmark::State& state, size_t bytes, size_t samples) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns/sample"] = benchmark::Counter(
+      static_cast<double>(samples),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: the block size, and the blocks per call (0: the whole track in
+// one call).
 void BM_DecodeAdpcmBlocks(benchmark::State& state) {
+  const int32_t blockSize = static_cast<int32_t>(state.range(0));
+  const size_t size = static_cast<size_t>(blockSize);
+  const std::vector<uint8_t> bytes = RandomBlocks(blockSize);
+  const size_t blocks = bytes.size() / size;
+  const size_t piece = state.range(1) == 0 ? blocks : static_cast<size_t>(state.range(1));
+  const size_t perBlock = static_cast<size_t>(SamplesPerAdpcmBlock(blockSize));
+  TSamples samples;
+  if (!SetSamplesLength(samples, blocks * perBlock)) {
+    state.SkipWithError("no memory for the samples");
+    return;
+  }
+  for (auto _ : state) {
+    for (size_t b = 0; b < blocks; b += piece) {
+      const size_t count = piece < blocks - b ? piece : blocks - b;
+      TSamples part;
+      part.Data = samples.Data + b * perBlock;
+      part.Length = count * perBlock;
+      DecodeAdpcmBlocks(bytes.data() + b * size, count * size, blockSize, part);
+    }
+    benchmark::DoNotOptimize(samples.Data);
+    benchmark::ClobberMemory();
+  }
+  SetRates(state, bytes.size(), samples.Length);
+  FreeSamples(samples);
+}
+
+void BM_DecodeBlocksPortable(benchmark::State& state) {
   const int32_t blockSize = static_cast<int32_t>(state.range(0));
   const std::vector<uint8_t> bytes = RandomBlocks(blockSize);
   const size_t blocks = bytes.size() / static_cast<size_t>(blockSize);
@@ -38,20 +79,20 @@ void BM_DecodeAdpcmBlocks(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    DecodeAdpcmBlocks(bytes.data(), bytes.size(), blockSize, samples);
+    DecodeBlocksPortable(bytes.data(), blocks, static_cast<size_t>(blockSize), samples.Data);
     benchmark::DoNotOptimize(samples.Data);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-  state.counters["samples/s"] = benchmark::Counter(static_cast<double>(samples.Length),
-                                                   benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ns/sample"] = benchmark::Counter(
-      static_cast<double>(samples.Length),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  SetRates(state, bytes.size(), samples.Length);
   FreeSamples(samples);
 }
 
-BENCHMARK(BM_DecodeAdpcmBlocks)->Arg(36)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAdpcmBlocks)
+    ->ArgNames({"block", "piece"})
+    ->ArgsProduct({{36, 512, 2048}, {0}})
+    ->ArgsProduct({{36, 2048}, {1, 2, 3, 4, 5, 16}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBlocksPortable)->Arg(36)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,15 +1,32 @@
 // The decoder against worked examples of the IMA ADPCM arithmetic and the XA
-// block layout, and against an independent plain decoder on random blocks.
+// block layout, and against an independent plain decoder on random blocks:
+// through DecodeAdpcmBlocks and through each of its inner loops alone.
 #include "ima_adpcm.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "ima_adpcm_kernels.h"
 #include "xa_builder.h"
 
 namespace {
+
+// Whole random blocks, then `trailing` random bytes; header step indices up
+// to 99, some past the table.
+TBytes RandomBlocks(std::mt19937& random, int32_t blockSize, int blocks, size_t trailing) {
+  TBytes data(static_cast<size_t>(blockSize) * blocks + trailing);
+  for (uint8_t& byte : data) {
+    byte = static_cast<uint8_t>(random());
+  }
+  for (int b = 0; b < blocks; ++b) {
+    data[b * blockSize + 2] = static_cast<uint8_t>(random() % 100);
+    data[b * blockSize + 6] = static_cast<uint8_t>(random() % 100);
+  }
+  return data;
+}
 
 std::vector<int16_t> Decode(const TBytes& data, int32_t blockSize) {
   std::vector<int16_t> out((data.size() / blockSize) * SamplesPerAdpcmBlock(blockSize));
@@ -60,7 +77,7 @@ TEST(DecodeNibble, IndexLimitsForEveryCode) {
   for (unsigned nibble = 0; nibble < 16; ++nibble) {
     AdpcmChannelState low = {0, 0, 0};
     DecodeNibble(low, nibble);
-    EXPECT_EQ(low.StepIndex, (nibble & 4) ? kImaIndexTable[nibble] : 0) << nibble;
+    EXPECT_EQ(low.StepIndex, (nibble & 4) ? 2 * (nibble % 4) + 2 : 0) << nibble;  // 2, 4, 6, 8
     AdpcmChannelState high = {0, 88, 0};
     DecodeNibble(high, nibble);
     EXPECT_EQ(high.StepIndex, (nibble & 4) ? 88 : 87) << nibble;
@@ -112,23 +129,82 @@ TEST(DecodeAdpcmBlocks, WorkedBlocks) {
 TEST(DecodeAdpcmBlocks, MatchesPlainDecoderOnRandomBlocks) {
   std::mt19937 random(12345);
   // Blocks far larger than any the game uses, too: 65538 bytes give more
-  // samples than a 16-bit position can count.
-  const int32_t kBlockSizes[] = {8, 10, 12, 14, 36, 64, 512, 1024, 2048, 4096, 65538};
+  // samples than a 16-bit position can count. 40, 42, 70, 72 and 74 put 16,
+  // 17, 31, 32 and 33 code bytes in each channel, around the 16 that the
+  // SSE2 loop takes at a time.
+  const int32_t kBlockSizes[] = {8,  10, 12, 14,  36,   40,   42,   64,
+                                 70, 72, 74, 512, 1024, 2048, 4096, 65538};
   for (int32_t blockSize : kBlockSizes) {
-    // The decoder takes blocks two at a time: a lone block, pairs, and pairs
-    // with one left over.
-    for (int blocks : {1, 2, 3, 7}) {
-      TBytes data(static_cast<size_t>(blockSize) * blocks + random() % blockSize);
-      for (uint8_t& byte : data) {
-        byte = static_cast<uint8_t>(random());
-      }
-      for (int b = 0; b < blocks; ++b) {
-        data[b * blockSize + 2] = static_cast<uint8_t>(random() % 100);  // some above 88
-        data[b * blockSize + 6] = static_cast<uint8_t>(random() % 100);
-      }
+    // Groups of four blocks go through SSE2, pairs and a last block through
+    // the portable loop: counts with every remainder, and lone groups.
+    for (int blocks : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13}) {
+      const TBytes data = RandomBlocks(random, blockSize, blocks, random() % blockSize);
       ASSERT_EQ(Decode(data, blockSize), ReferenceDecodeAdpcm(data, blockSize))
           << "block size " << blockSize << ", " << blocks << " blocks";
     }
+  }
+}
+
+struct TPathCase {
+  const char* Name;
+  // Decodes `blocks` whole blocks; returns how many it decoded.
+  size_t (*Decode)(const uint8_t* data, size_t blocks, size_t blockSize, int16_t* out);
+  // The counts it is given; the SSE2 loop takes whole groups of four only.
+  std::vector<int> BlockCounts;
+};
+
+size_t DecodeAllPortable(const uint8_t* data, size_t blocks, size_t blockSize, int16_t* out) {
+  DecodeBlocksPortable(data, blocks, blockSize, out);
+  return blocks;
+}
+
+const TPathCase kPathCases[] = {
+    {"portable", DecodeAllPortable, {1, 2, 3, 4, 5, 8}},
+    {"SSE2", DecodeBlockQuadsSse2, {4, 8, 12}},
+};
+
+// Each inner loop on its own, so that the portable one is proven on this
+// machine too, where SSE2 takes most blocks. The data ends where the last
+// block does, so that the sanitizers see any read past it.
+TEST(DecoderPaths, EachMatchesPlainDecoder) {
+  std::mt19937 random(2718);
+  const int32_t kBlockSizes[] = {8, 10, 12, 36, 40, 42, 70, 72, 74, 512, 2048};
+  for (const TPathCase& path : kPathCases) {
+    for (int32_t blockSize : kBlockSizes) {
+      for (int blocks : path.BlockCounts) {
+        const TBytes data = RandomBlocks(random, blockSize, blocks, 0);
+        std::vector<int16_t> out(blocks * SamplesPerAdpcmBlock(blockSize));
+        const size_t done = path.Decode(data.data(), blocks, blockSize, out.data());
+        if (done == 0) {
+          GTEST_SKIP() << path.Name << " does not run on this processor";
+        }
+        ASSERT_EQ(done, static_cast<size_t>(blocks)) << path.Name;
+        ASSERT_EQ(out, ReferenceDecodeAdpcm(data, blockSize))
+            << path.Name << ", block size " << blockSize << ", " << blocks << " blocks";
+      }
+    }
+  }
+}
+
+// A streaming caller decodes a track piece by piece, each a few whole blocks
+// at its own place: every piece must give the samples of the whole decoding.
+TEST(DecodeAdpcmBlocks, PiecesDecodeAsTheWholeTrack) {
+  std::mt19937 random(31415);
+  for (int32_t blockSize : {8, 36, 72, 2048}) {
+    const int kBlocks = 150;
+    const TBytes track = RandomBlocks(random, blockSize, kBlocks, 0);
+    const std::vector<int16_t> whole = Decode(track, blockSize);
+    const size_t perBlock = SamplesPerAdpcmBlock(blockSize);
+    std::vector<int16_t> pieces(whole.size(), 0x5A5A);
+    int piece = 1;
+    for (int b = 0; b < kBlocks; b += piece, piece = piece % 16 + 1) {
+      const int blocks = std::min(piece, kBlocks - b);
+      TSamples samples;
+      samples.Data = pieces.data() + b * perBlock;
+      samples.Length = blocks * perBlock;
+      DecodeAdpcmBlocks(track.data() + b * blockSize, blocks * blockSize, blockSize, samples);
+    }
+    EXPECT_EQ(pieces, whole) << "block size " << blockSize;
   }
 }
 
@@ -179,6 +255,38 @@ TEST(DecodeAdpcmBlocks, RoomForAnOddNumberOfBlocks) {
   EXPECT_TRUE(std::equal(out.begin(), out.begin() + room, expected.begin()));
   EXPECT_EQ(out[room], 0x5A5A);
   EXPECT_EQ(out[room + 1], 0x5A5A);
+}
+
+// More whole blocks than room: only those that fit are decoded, whichever
+// loop they fall to, and nothing is written past the room.
+TEST(DecodeAdpcmBlocks, RoomLimitsTheBlocks) {
+  struct TRoomCase {
+    int32_t BlockSize;
+    int Blocks;
+    int Room;
+  };
+  const TRoomCase kRoomCases[] = {
+      {36, 9, 8},  // two groups of four, the ninth block left out
+      {36, 9, 5},  // a group and one block
+      {72, 8, 7},  // a group, a pair and one block
+      {8, 6, 4},   // header-only blocks
+      {2048, 5, 4},
+  };
+  std::mt19937 random(16180);
+  for (const TRoomCase& c : kRoomCases) {
+    const TBytes data = RandomBlocks(random, c.BlockSize, c.Blocks, 0);
+    const size_t room = c.Room * SamplesPerAdpcmBlock(c.BlockSize);
+    std::vector<int16_t> out(room + 64, 0x5A5A);
+    TSamples samples;
+    samples.Data = out.data();
+    samples.Length = room;
+    DecodeAdpcmBlocks(data.data(), data.size(), c.BlockSize, samples);
+    const std::vector<int16_t> expected = ReferenceDecodeAdpcm(data, c.BlockSize);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + room, expected.begin()))
+        << "block size " << c.BlockSize << ", room for " << c.Room;
+    EXPECT_EQ(std::count(out.begin() + room, out.end(), 0x5A5A), 64)
+        << "block size " << c.BlockSize << ", room for " << c.Room;
+  }
 }
 
 TEST(DecodeAdpcmBlocks, EncodedSoundComesBackClose) {

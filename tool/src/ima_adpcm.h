@@ -11,10 +11,6 @@ constexpr int kMaxStepIndex = 88;
 // Two 4-byte channel headers open every block.
 constexpr int32_t kAdpcmBlockHeaderSize = 8;
 
-// The published IMA ADPCM tables.
-extern const int16_t kImaStepSizeTable[kMaxStepIndex + 1];
-extern const int16_t kImaIndexTable[16];
-
 // One channel's running state within one block; mirrors a channel header.
 struct AdpcmChannelState {
   int16_t Predictor;
@@ -31,6 +27,7 @@ inline int64_t SamplesPerAdpcmBlock(int64_t blockSize) {
 }
 
 // Decodes the whole blocks at the start of data into samples, which the caller
-// has sized to (count div blockSize) x SamplesPerAdpcmBlock(blockSize).
-// blockSize must be even and at least 8; otherwise nothing is written.
+// has sized to (count div blockSize) x SamplesPerAdpcmBlock(blockSize); no
+// sample is written past samples.Length. blockSize is even and at least 8: the
+// loader refuses every other value before it calls this.
 void DecodeAdpcmBlocks(const uint8_t* data, size_t count, int32_t blockSize, TSamples& samples);

@@ -1,0 +1,84 @@
+// The decoder's loop for any processor: two blocks side by side, so that the
+// four chains of dependent table look-ups overlap.
+#include "ima_adpcm_kernels.h"
+#include "little_endian.h"
+
+namespace {
+
+struct TTableChannel {
+  int32_t Predictor;
+  const TNibbleStep* Row;
+};
+
+TTableChannel ChannelHeader(const TNibbleStep* table, const uint8_t* header) {
+  return {GetI16Le(header), HeaderStepRow(table, header[2])};
+}
+
+inline int16_t DecodeWithTable(TTableChannel& channel, unsigned nibble) {
+  const TNibbleStep& step = channel.Row[nibble];
+  int32_t sum = channel.Predictor + step.Difference;
+  sum = sum > 32767 ? 32767 : sum;
+  sum = sum < -32768 ? -32768 : sum;
+  channel.Predictor = sum;
+  channel.Row = step.NextRow;
+  return static_cast<int16_t>(sum);
+}
+
+// One block in progress: its two channels, where their codes are and where
+// its next frames go.
+struct TBlockCursor {
+  TTableChannel Left;
+  TTableChannel Right;
+  const uint8_t* LeftCodes;
+  const uint8_t* RightCodes;
+  int16_t* Frames;
+};
+
+// Writes the header frame and points past it.
+TBlockCursor OpenBlock(const TNibbleStep* table, const uint8_t* block, size_t codeBytes,
+                       int16_t* out) {
+  TBlockCursor cursor = {ChannelHeader(table, block), ChannelHeader(table, block + 4),
+                         block + kAdpcmBlockHeaderSize, block + kAdpcmBlockHeaderSize + codeBytes,
+                         out + 2};
+  out[0] = static_cast<int16_t>(cursor.Left.Predictor);
+  out[1] = static_cast<int16_t>(cursor.Right.Predictor);
+  return cursor;
+}
+
+// Code byte j of each channel fills two whole frames, left to even positions
+// and right to odd ones, straight to their final place.
+inline void DecodeCodeBytes(TBlockCursor& cursor, size_t j) {
+  const unsigned l = cursor.LeftCodes[j];
+  const unsigned r = cursor.RightCodes[j];
+  int16_t* frames = cursor.Frames + 4 * j;
+  frames[0] = DecodeWithTable(cursor.Left, l & 15);
+  frames[1] = DecodeWithTable(cursor.Right, r & 15);
+  frames[2] = DecodeWithTable(cursor.Left, l >> 4);
+  frames[3] = DecodeWithTable(cursor.Right, r >> 4);
+}
+
+}  // namespace
+
+void DecodeBlocksPortable(const uint8_t* data, size_t blocks, size_t blockSize, int16_t* out) {
+  const TNibbleStep* table = StepTable();
+  const size_t codeBytes = (blockSize - kAdpcmBlockHeaderSize) / 2;
+  const size_t samplesPerBlock = 2 * blockSize - 14;
+  size_t b = 0;
+  for (; b + 2 <= blocks; b += 2) {
+    TBlockCursor first =
+        OpenBlock(table, data + b * blockSize, codeBytes, out + b * samplesPerBlock);
+    TBlockCursor second =
+        OpenBlock(table, data + (b + 1) * blockSize, codeBytes, out + (b + 1) * samplesPerBlock);
+    for (size_t j = 0; j < codeBytes; ++j) {
+      DecodeCodeBytes(first, j);
+      DecodeCodeBytes(second, j);
+    }
+  }
+  if (b < blocks) {
+    TBlockCursor last =
+        OpenBlock(table, data + b * blockSize, codeBytes, out + b * samplesPerBlock);
+    for (size_t j = 0; j < codeBytes; ++j) {
+      DecodeCodeBytes(last, j);
+    }
+  }
+}
