@@ -2,14 +2,6 @@
 
 #include "../platform/platform.h"
 
-namespace {
-
-// One write of a whole track from huge pages takes twice as long as the same
-// bytes in pieces of a few huge pages each.
-constexpr size_t kWritePiece = 8 * 1024 * 1024;
-
-}  // namespace
-
 bool SetSamplesLength(TSamples& samples, size_t length) {
   FreeSamples(samples);
   if (length == 0) {
@@ -36,15 +28,8 @@ void FreeSamples(TSamples& samples) {
 }
 
 TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples) {
-  const char* bytes = reinterpret_cast<const char*>(samples.Data);
-  const size_t total = samples.Length * sizeof(int16_t);
-  TIoStatus written = Moved(0);
-  for (size_t at = 0; at < total && written.Ok; at += kWritePiece) {
-    const size_t piece = total - at < kWritePiece ? total - at : kWritePiece;
-    const TIoStatus status = sink.Write(bytes + at, piece);
-    written = MovedAll(status, piece) ? Moved(written.Moved + piece)
-                                      : Failed(status.SystemError, written.Moved + status.Moved);
-  }
+  const size_t bytes = samples.Length * sizeof(int16_t);
+  const TIoStatus written = bytes == 0 ? Moved(0) : sink.Write(samples.Data, bytes);
   FreeSamples(samples);
-  return written;
+  return MovedAll(written, bytes) ? written : Failed(written.SystemError, written.Moved);
 }
