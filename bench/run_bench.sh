@@ -24,8 +24,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j 2 --target xa_tool make_bench_files same_samples >/dev/null
+cmake --build "$build" -j 2 --target xa_tool make_bench_files same_samples without_huge_pages \
+  >/dev/null
 tool=$build/tool/xa2wav
+without_huge_pages=$build/bench/without_huge_pages
 
 # Inputs and every output in one folder, so that all tools write to the same
 # file system.
@@ -62,10 +64,14 @@ run_case() {
     ffmpeg8) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm8.wav" -c:a pcm_s16le "$out" ;;
     cp_adpcm8) "$@" cp "$work/copy_adpcm8.wav" "$out" ;;
     ours64) "$@" "$tool" "$work/adpcm64.xa" >/dev/null ;;
+    huge64) "$@" "$tool" "$work/adpcm64.xa" >/dev/null ;;
+    small64) "$@" "$without_huge_pages" "$tool" "$work/adpcm64.xa" >/dev/null ;;
     sox64) "$@" sox "$work/adpcm64.wav" -e signed -b 16 "$out" ;;
     ffmpeg64) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm64.wav" -c:a pcm_s16le "$out" ;;
     cp_adpcm64) "$@" cp "$work/copy_adpcm64.wav" "$out" ;;
     pcm64) "$@" "$tool" "$work/pcm64.xa" >/dev/null ;;
+    huge_pcm64) "$@" "$tool" "$work/pcm64.xa" >/dev/null ;;
+    small_pcm64) "$@" "$without_huge_pages" "$tool" "$work/pcm64.xa" >/dev/null ;;
     cp_pcm64) "$@" cp "$work/copy_pcm64.wav" "$out" ;;
     batch_ours) "$@" "$tool" "$batch/*.XA" >/dev/null ;;
     batch_cp) "$@" cp -r "$work/batch_copy/." "$batch_out" ;;
@@ -77,15 +83,15 @@ run_case() {
 clean_case() {
   case $1 in
     ours8) rm -f "$work/adpcm8.xa#0.wav" ;;
-    ours64) rm -f "$work/adpcm64.xa#0.wav" ;;
-    pcm64) rm -f "$work/pcm64.xa#0.wav" ;;
+    ours64 | huge64 | small64) rm -f "$work/adpcm64.xa#0.wav" ;;
+    pcm64 | huge_pcm64 | small_pcm64) rm -f "$work/pcm64.xa#0.wav" ;;
     batch_ours) rm -f "$batch"/*.wav ;;
     batch_*) rm -rf "$batch_out" && mkdir "$batch_out" ;;
     *) rm -f "$out" ;;
   esac
 }
 cases=(ours8 sox8 ffmpeg8 cp_adpcm8 ours64 sox64 ffmpeg64 cp_adpcm64 pcm64 cp_pcm64
-  batch_ours batch_cp batch_sox batch_ffmpeg)
+  batch_ours batch_cp batch_sox batch_ffmpeg huge64 small64 huge_pcm64 small_pcm64)
 
 echo "checking that the converter's samples equal sox's"
 for size in 8 64; do
@@ -134,13 +140,16 @@ measure() {
   clean_case "$name"
 }
 
-# Each conversion beside its cp and the other tools.
+# Each conversion beside its cp and the other tools; then, apart, with huge
+# pages and without, since a run without them leaves the machine's memory in
+# a state that slows whatever runs next.
 groups=(
   "ours8 cp_adpcm8 sox8 ffmpeg8"
   "ours64 cp_adpcm64 sox64 ffmpeg64"
   "pcm64 cp_pcm64"
   "batch_ours batch_cp batch_sox batch_ffmpeg"
 )
+page_groups=("huge64 small64" "huge_pcm64 small_pcm64")
 echo "timing: $runs runs of each, alternating"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
   "Linux $(uname -r), transparent huge pages $(cat /sys/kernel/mm/transparent_hugepage/enabled)"
@@ -158,6 +167,7 @@ time_rounds() {
   done
 }
 time_rounds "${groups[@]}"
+time_rounds "${page_groups[@]}"
 
 # The median of the numbers on standard input, one a line.
 median() {
@@ -221,4 +231,13 @@ batch_ours batch, one xa2wav run on *.XA
 batch_cp batch, cp of all outputs
 batch_sox batch, sox once per file
 batch_ffmpeg batch, ffmpeg once per file
+EOF_ROWS
+echo
+echo "| huge pages, timed apart | median ms | median CPU ms (user + sys) | peak RSS MiB |"
+echo "|---|---|---|---|"
+case_rows <<'EOF_ROWS'
+huge64 64 MiB ADPCM, xa2wav
+small64 64 MiB ADPCM, xa2wav without huge pages
+huge_pcm64 64 MiB PCM, xa2wav
+small_pcm64 64 MiB PCM, xa2wav without huge pages
 EOF_ROWS

@@ -1,6 +1,6 @@
-// Writing a PCM track's samples out: every byte in order, from less than a
-// page to several MiB with an odd end, and the samples freed whatever the
-// write did.
+// Writing a track's samples out: every byte in order across the pieces whose
+// memory is given back as the write goes, and the samples freed whatever
+// the write did.
 #include "samples.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ TBytes ExpectedBytes(size_t length) {
 
 struct TWriteCase {
   const char* Name;
-  size_t Length;  // in samples; 4 Mi samples are 8 MiB
+  size_t Length;  // in samples; a piece is 8 MiB, 4 Mi samples
 };
 
 const TWriteCase kWriteCases[] = {

@@ -5,9 +5,9 @@
 
 namespace {
 
-// Blocks already decoded are given back in steps of 2 MiB, so that the file
-// cache, which the writes fill, takes pages that were just in use instead of
-// fresh ones.
+// Blocks already decoded are given back in steps of whole huge pages, so that
+// the file cache, which the writes fill, takes pages that were just in use
+// instead of fresh ones, at little cost of splitting.
 constexpr size_t kReleaseStep = size_t{2} << 20;
 
 size_t BlocksPerPiece(int32_t blockSize) {

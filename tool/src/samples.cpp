@@ -2,6 +2,16 @@
 
 #include "../platform/platform.h"
 
+namespace {
+
+// Where freed memory goes back to a hypervisor, untouched pages are dear,
+// and the file cache that the write fills would take such pages. Giving back
+// each piece as soon as it is written lets the cache take the pages that the
+// samples have just left instead. The pieces are whole huge pages.
+constexpr size_t kWritePiece = 8 * 1024 * 1024;
+
+}  // namespace
+
 bool SetSamplesLength(TSamples& samples, size_t length) {
   FreeSamples(samples);
   if (length == 0) {
@@ -28,8 +38,16 @@ void FreeSamples(TSamples& samples) {
 }
 
 TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples) {
-  const size_t bytes = samples.Length * sizeof(int16_t);
-  const TIoStatus written = bytes == 0 ? Moved(0) : sink.Write(samples.Data, bytes);
+  char* bytes = reinterpret_cast<char*>(samples.Data);
+  const size_t total = samples.Length * sizeof(int16_t);
+  TIoStatus written = Moved(0);
+  for (size_t at = 0; at < total && written.Ok; at += kWritePiece) {
+    const size_t piece = total - at < kWritePiece ? total - at : kWritePiece;
+    const TIoStatus status = sink.Write(bytes + at, piece);
+    written = MovedAll(status, piece) ? Moved(written.Moved + piece)
+                                      : Failed(status.SystemError, written.Moved + status.Moved);
+    ReleaseTrackMemoryPages(bytes + at, piece);
+  }
   FreeSamples(samples);
-  return MovedAll(written, bytes) ? written : Failed(written.SystemError, written.Moved);
+  return written;
 }

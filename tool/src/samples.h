@@ -16,6 +16,6 @@ struct TSamples {
 bool SetSamplesLength(TSamples& samples, size_t length);
 void FreeSamples(TSamples& samples);
 
-// Writes all the samples to the sink in one write, then frees them; not Ok
-// when the write failed. They are freed either way.
+// Writes all the samples to the sink, then frees them; not Ok when a write
+// failed or came short. They are freed either way.
 TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples);
