@@ -3,10 +3,16 @@
 //   adpcm8.xa   its first 8 MiB, about three minutes of music;
 //   pcm64.xa    one 16-bit PCM track of 64 MiB;
 //   adpcm64.wav, adpcm8.wav  the same ADPCM data as standard IMA ADPCM WAV
-//               files (format tag 0x11), for sox and ffmpeg.
+//               files (format tag 0x11), for sox and ffmpeg;
+//   batch/      200 XA files like a game's audio folder: mostly speech of 2 to
+//               20 s at 22050 Hz, some music of 3 to 5 min at 44100 Hz, IMA
+//               ADPCM and PCM, one or two tracks;
+//   batch_twins/ each of their tracks as a standard WAV file (IMA ADPCM or
+//               PCM), named as the converter names its output.
 // Usage: make_bench_files <output folder>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "xa_builder.h"
@@ -15,8 +21,9 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr int kBlockSize = 2048;
-constexpr int kChannelBytes = (kBlockSize - 8) / 2;
-constexpr int kFramesPerBlock = 1 + 2 * kChannelBytes;
+constexpr int kSpeechRate = 22050;
+constexpr int kSpeechBlockSize = 512;
+constexpr int kBatchFiles = 200;
 constexpr size_t kLargeTrack = size_t{64} << 20;
 constexpr size_t kRealisticTrack = size_t{8} << 20;
 
@@ -24,7 +31,7 @@ constexpr size_t kRealisticTrack = size_t{8} << 20;
 // plus noise, so that the coder's step index wanders over most of its range
 // as it does in real tracks. Oscillators read a sine table, since a call of
 // std::sin per partial and sample would take half a minute here.
-std::vector<int16_t> SynthesizeMusic(size_t frames) {
+std::vector<int16_t> SynthesizeMusic(size_t frames, int sampleRate = kSampleRate) {
   const double kPi = 3.14159265358979323846;
   const double kPartialsHz[] = {110.0, 220.5, 329.6, 440.0, 659.3, 1318.5, 3520.0};
   constexpr int kPartials = static_cast<int>(std::size(kPartialsHz));
@@ -39,12 +46,12 @@ std::vector<int16_t> SynthesizeMusic(size_t frames) {
   std::vector<int16_t> samples(2 * frames);
   uint32_t noise = 12345;
   for (size_t f = 0; f < frames; ++f) {
-    double t = static_cast<double>(f) / kSampleRate;
+    double t = static_cast<double>(f) / sampleRate;
     if (f % kDriftFrames == 0) {
       for (int c = 0; c < 2; ++c) {
         for (int k = 0; k < kPartials; ++k) {
           double hz = kPartialsHz[k] * (1.0 + 0.003 * c) * (1.0 + 0.01 * std::sin(0.1 * t + k));
-          increment[c][k] = static_cast<uint32_t>(hz / kSampleRate * 4294967296.0);
+          increment[c][k] = static_cast<uint32_t>(hz / sampleRate * 4294967296.0);
         }
       }
     }
@@ -68,15 +75,17 @@ std::vector<int16_t> SynthesizeMusic(size_t frames) {
 // Standard IMA ADPCM WAV data keeps the two headers in front, then takes the
 // channels' codes in turns of 4 bytes, where the XA layout keeps each
 // channel's codes together.
-TBytes WavLayoutBlocks(const TBytes& xaBlocks, size_t blockCount) {
+TBytes WavLayoutBlocks(const TBytes& xaBlocks, int blockSize) {
+  const size_t blockCount = xaBlocks.size() / blockSize;
+  const int channelBytes = (blockSize - 8) / 2;
   TBytes out;
-  out.reserve(blockCount * kBlockSize);
+  out.reserve(blockCount * blockSize);
   for (size_t b = 0; b < blockCount; ++b) {
-    const uint8_t* block = xaBlocks.data() + b * kBlockSize;
+    const uint8_t* block = xaBlocks.data() + b * blockSize;
     out.insert(out.end(), block, block + 8);
-    for (int group = 0; group < kChannelBytes / 4; ++group) {
+    for (int group = 0; group < channelBytes / 4; ++group) {
       for (int c = 0; c < 2; ++c) {
-        const uint8_t* codes = block + 8 + c * kChannelBytes + 4 * group;
+        const uint8_t* codes = block + 8 + c * channelBytes + 4 * group;
         out.insert(out.end(), codes, codes + 4);
       }
     }
@@ -84,8 +93,10 @@ TBytes WavLayoutBlocks(const TBytes& xaBlocks, size_t blockCount) {
   return out;
 }
 
-TBytes ImaAdpcmWavFile(const TBytes& wavBlocks, size_t blockCount) {
-  const uint32_t frames = static_cast<uint32_t>(blockCount * kFramesPerBlock);
+TBytes ImaAdpcmWavFile(const TBytes& wavBlocks, int blockSize, int sampleRate) {
+  const int framesPerBlock = blockSize - 7;  // the header frame and 2 per data byte pair
+  const size_t blockCount = wavBlocks.size() / blockSize;
+  const uint32_t frames = static_cast<uint32_t>(blockCount * framesPerBlock);
   TBytes bytes = {'R', 'I', 'F', 'F'};
   // +52: "WAVE", the 20-byte fmt chunk, the fact chunk and the data chunk's header.
   AppendU32(bytes, static_cast<uint32_t>(wavBlocks.size()) + 52);
@@ -93,13 +104,13 @@ TBytes ImaAdpcmWavFile(const TBytes& wavBlocks, size_t blockCount) {
   AppendU32(bytes, 20);
   AppendU16(bytes, 0x11);  // IMA ADPCM
   AppendU16(bytes, 2);
-  AppendU32(bytes, kSampleRate);
-  AppendU32(bytes, static_cast<uint32_t>(static_cast<uint64_t>(kSampleRate) * kBlockSize /
-                                         kFramesPerBlock));
-  AppendU16(bytes, kBlockSize);
+  AppendU32(bytes, static_cast<uint32_t>(sampleRate));
+  AppendU32(bytes,
+            static_cast<uint32_t>(static_cast<uint64_t>(sampleRate) * blockSize / framesPerBlock));
+  AppendU16(bytes, static_cast<uint16_t>(blockSize));
   AppendU16(bytes, 4);  // bits per sample
   AppendU16(bytes, 2);  // size of the extra field
-  AppendU16(bytes, kFramesPerBlock);
+  AppendU16(bytes, static_cast<uint16_t>(framesPerBlock));
   bytes.insert(bytes.end(), {'f', 'a', 'c', 't'});
   AppendU32(bytes, 4);
   AppendU32(bytes, frames);
@@ -109,12 +120,41 @@ TBytes ImaAdpcmWavFile(const TBytes& wavBlocks, size_t blockCount) {
   return bytes;
 }
 
-TXaFields AdpcmFields() {
+TXaFields AdpcmFields(int blockSize = kBlockSize, int sampleRate = kSampleRate) {
   TXaFields fields;
-  fields.SampleRate = kSampleRate;
+  fields.SampleRate = sampleRate;
   fields.Compression = 1;
-  fields.BlockSize = kBlockSize;
+  fields.BlockSize = blockSize;
   return fields;
+}
+
+// One file of the batch folder and the WAV twins of its tracks.
+bool WriteBatchFile(const std::string& folder, int index) {
+  const bool music = index % 34 == 0;  // 6 of 200
+  const int seconds = music ? 180 + (index * 7) % 120 : 2 + (index * 37) % 19;
+  const int rate = music ? kSampleRate : kSpeechRate;
+  const int blockSize = music ? kBlockSize : kSpeechBlockSize;
+  const bool pcm = music ? index == 68 : index % 4 == 1;
+  const int tracks = index % 5 == 2 ? 2 : 1;
+  char name[32];
+  std::snprintf(name, sizeof name, "%s%03d.XA", music ? "music" : "speech", index);
+  TBytes payload[2];
+  bool written = true;
+  for (int t = 0; t < tracks; ++t) {
+    const size_t frames = static_cast<size_t>(seconds - t) * rate;
+    const std::vector<int16_t> samples = SynthesizeMusic(frames, rate);
+    payload[t] = pcm ? PcmBytes(samples) : EncodeAdpcmBlocks(samples, blockSize);
+    const TBytes twin =
+        pcm ? WavFileBytes(static_cast<uint32_t>(rate), samples)
+            : ImaAdpcmWavFile(WavLayoutBlocks(payload[t], blockSize), blockSize, rate);
+    written =
+        written &&
+        WriteWholeFile(folder + "/batch_twins/" + name + "#" + std::to_string(t) + ".wav", twin);
+  }
+  TXaFields fields = AdpcmFields(blockSize, rate);
+  fields.Compression = pcm ? 0 : 1;
+  return written &&
+         WriteWholeFile(folder + "/batch/" + name, BuildXaFile(fields, payload[0], payload[1]));
 }
 
 }  // namespace
@@ -128,9 +168,9 @@ int main(int argc, char** argv) {
   const size_t blocks = kLargeTrack / kBlockSize;
   const size_t realisticBlocks = kRealisticTrack / kBlockSize;
 
-  TBytes adpcm = EncodeAdpcmBlocks(SynthesizeMusic(blocks * kFramesPerBlock), kBlockSize);
+  TBytes adpcm = EncodeAdpcmBlocks(SynthesizeMusic(blocks * (kBlockSize - 7)), kBlockSize);
   TBytes realistic(adpcm.begin(), adpcm.begin() + realisticBlocks * kBlockSize);
-  TBytes wavBlocks = WavLayoutBlocks(adpcm, blocks);
+  TBytes wavBlocks = WavLayoutBlocks(adpcm, kBlockSize);
   TBytes realisticWavBlocks(wavBlocks.begin(), wavBlocks.begin() + realisticBlocks * kBlockSize);
 
   TXaFields pcm;
@@ -140,10 +180,17 @@ int main(int argc, char** argv) {
 
   bool written = WriteWholeFile(folder + "/adpcm64.xa", BuildXaFile(AdpcmFields(), adpcm)) &&
                  WriteWholeFile(folder + "/adpcm8.xa", BuildXaFile(AdpcmFields(), realistic)) &&
-                 WriteWholeFile(folder + "/adpcm64.wav", ImaAdpcmWavFile(wavBlocks, blocks)) &&
+                 WriteWholeFile(folder + "/adpcm64.wav",
+                                ImaAdpcmWavFile(wavBlocks, kBlockSize, kSampleRate)) &&
                  WriteWholeFile(folder + "/adpcm8.wav",
-                                ImaAdpcmWavFile(realisticWavBlocks, realisticBlocks)) &&
+                                ImaAdpcmWavFile(realisticWavBlocks, kBlockSize, kSampleRate)) &&
                  WriteWholeFile(folder + "/pcm64.xa", BuildXaFile(pcm, pcmTrack));
+  std::error_code error;
+  std::filesystem::create_directories(folder + "/batch", error);
+  std::filesystem::create_directories(folder + "/batch_twins", error);
+  for (int index = 0; index < kBatchFiles && written; ++index) {
+    written = WriteBatchFile(folder, index);
+  }
   if (!written) {
     std::fprintf(stderr, "make_bench_files: cannot write into %s\n", folder.c_str());
     return 1;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Times the converter as a user runs it, against sox and ffmpeg decoding the
-# same IMA ADPCM data from a standard WAV file, and against cp writing as
-# many bytes. Runs alternate between the tools; medians, ratios and peak
-# resident memory are printed. The converter's samples are checked against
-# sox's first, since a fast wrong answer would prove nothing.
+# Times the converter as a user runs it: against cp writing as many bytes as
+# it writes, the one cost no converter can avoid, and against sox and ffmpeg
+# decoding the same IMA ADPCM data from a standard WAV file. Runs alternate
+# between the tools; medians, ratios and peak resident memory are printed.
+# The converter's samples are checked against sox's first, since a fast wrong
+# answer would prove nothing.
 # Usage: bench/run_bench.sh [runs per tool, default 7]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,22 @@ trap 'rm -rf "$work"' EXIT
 echo "making the benchmark files in $work"
 "$build/bench/make_bench_files" "$work"
 out=$work/out.wav
+batch=$work/batch
+batch_out=$work/batch_out
+
+# The batch as a user of sox or ffmpeg converts it: one run per file.
+batch_sox() {
+  for twin in "$work"/batch_twins/*.wav; do
+    sox "$twin" -e signed -b 16 "$batch_out/${twin##*/}"
+  done
+}
+batch_ffmpeg() {
+  for twin in "$work"/batch_twins/*.wav; do
+    ffmpeg -nostdin -v error -y -i "$twin" -c:a pcm_s16le "$batch_out/${twin##*/}"
+  done
+}
+export -f batch_sox batch_ffmpeg
+export work batch_out
 
 # Runs one case, its command behind the given prefix (a timer, or nothing).
 # The converter names its output after its input.
@@ -45,6 +62,7 @@ run_case() {
     ours8) "$@" "$tool" "$work/adpcm8.xa" >/dev/null ;;
     sox8) "$@" sox "$work/adpcm8.wav" -e signed -b 16 "$out" ;;
     ffmpeg8) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm8.wav" -c:a pcm_s16le "$out" ;;
+    cp_adpcm8) "$@" cp "$work/copy_adpcm8.wav" "$out" ;;
     ours64) "$@" "$tool" "$work/adpcm64.xa" >/dev/null ;;
     huge64) "$@" "$tool" "$work/adpcm64.xa" >/dev/null ;;
     small64) "$@" "$without_huge_pages" "$tool" "$work/adpcm64.xa" >/dev/null ;;
@@ -55,61 +73,81 @@ run_case() {
     huge_pcm64) "$@" "$tool" "$work/pcm64.xa" >/dev/null ;;
     small_pcm64) "$@" "$without_huge_pages" "$tool" "$work/pcm64.xa" >/dev/null ;;
     cp_pcm64) "$@" cp "$work/copy_pcm64.wav" "$out" ;;
+    batch_ours) "$@" "$tool" "$batch/*.XA" >/dev/null ;;
+    batch_cp) "$@" cp -r "$work/batch_copy/." "$batch_out" ;;
+    batch_sox) "$@" bash -c batch_sox ;;
+    batch_ffmpeg) "$@" bash -c batch_ffmpeg ;;
   esac
 }
-output_of() {
+# Removes what the case writes, and makes room for it.
+clean_case() {
   case $1 in
-    ours8) echo "$work/adpcm8.xa#0.wav" ;;
-    ours64 | huge64 | small64) echo "$work/adpcm64.xa#0.wav" ;;
-    pcm64 | huge_pcm64 | small_pcm64) echo "$work/pcm64.xa#0.wav" ;;
-    *) echo "$out" ;;
+    ours8) rm -f "$work/adpcm8.xa#0.wav" ;;
+    ours64 | huge64 | small64) rm -f "$work/adpcm64.xa#0.wav" ;;
+    pcm64 | huge_pcm64 | small_pcm64) rm -f "$work/pcm64.xa#0.wav" ;;
+    batch_ours) rm -f "$batch"/*.wav ;;
+    batch_*) rm -rf "$batch_out" && mkdir "$batch_out" ;;
+    *) rm -f "$out" ;;
   esac
 }
-cases=(ours8 sox8 ffmpeg8 ours64 sox64 ffmpeg64 cp_adpcm64 pcm64 cp_pcm64
-  huge64 small64 huge_pcm64 small_pcm64)
+cases=(ours8 sox8 ffmpeg8 cp_adpcm8 ours64 sox64 ffmpeg64 cp_adpcm64 pcm64 cp_pcm64
+  batch_ours batch_cp batch_sox batch_ffmpeg huge64 small64 huge_pcm64 small_pcm64)
 
 echo "checking that the converter's samples equal sox's"
 for size in 8 64; do
   run_case "ours$size"
   run_case "sox$size"
-  if ! "$build/bench/same_samples" "$(output_of "ours$size")" "$out"; then
+  if ! "$build/bench/same_samples" "$work/adpcm$size.xa#0.wav" "$out"; then
     echo "  $size MiB: the converter's samples differ from sox's; no timing is worth having"
     exit 1
   fi
   run_case "ffmpeg$size"
-  if "$build/bench/same_samples" "$(output_of "ours$size")" "$out" 2>/dev/null; then
+  if "$build/bench/same_samples" "$work/adpcm$size.xa#0.wav" "$out" 2>/dev/null; then
     echo "  $size MiB: equal to sox and to ffmpeg"
   else
     echo "  $size MiB: equal to sox; ffmpeg rounds differently"
   fi
+  # cp's source: a file exactly as large as the converter's output.
+  mv "$work/adpcm$size.xa#0.wav" "$work/copy_adpcm$size.wav"
 done
-# cp's sources: files exactly as large as the converter's outputs.
-mv "$(output_of ours64)" "$work/copy_adpcm64.wav"
 run_case pcm64
-mv "$(output_of pcm64)" "$work/copy_pcm64.wav"
-rm -f "$(output_of ours8)" "$out"
+mv "$work/pcm64.xa#0.wav" "$work/copy_pcm64.wav"
+clean_case batch_sox
+run_case batch_ours
+run_case batch_sox
+for wav in "$batch"/*.wav; do
+  if ! "$build/bench/same_samples" "$wav" "$batch_out/${wav##*/}"; then
+    echo "  batch: ${wav##*/} differs from sox's; no timing is worth having"
+    exit 1
+  fi
+done
+echo "  batch: all $(ls "$batch"/*.wav | wc -l) outputs equal to sox's"
+mkdir "$work/batch_copy"
+mv "$batch"/*.wav "$work/batch_copy/"
+rm -f "$out"
 
 # One timed run: the output is removed and dirty pages are flushed first, so
 # that no run pays for an earlier one's files. Appends the wall time in µs,
 # the peak resident memory in KiB and the CPU seconds to the case's log.
 measure() {
   local name=$1 start end
-  rm -f "$(output_of "$name")"
+  clean_case "$name"
   sync
   start=$(date +%s%N)
   run_case "$name" /usr/bin/time -f "%M %U %S" -o "$work/usage"
   end=$(date +%s%N)
   echo "$(((end - start) / 1000)) $(cat "$work/usage")" >>"$work/log.$name"
-  rm -f "$(output_of "$name")"
+  clean_case "$name"
 }
 
-# The converter against the other tools first; then, apart, with huge pages
-# and without, since a run without them leaves the machine's memory in a
-# state that slows whatever runs next.
+# Each conversion beside its cp and the other tools; then, apart, with huge
+# pages and without, since a run without them leaves the machine's memory in
+# a state that slows whatever runs next.
 groups=(
-  "ours8 sox8 ffmpeg8"
-  "ours64 sox64 ffmpeg64 cp_adpcm64"
+  "ours8 cp_adpcm8 sox8 ffmpeg8"
+  "ours64 cp_adpcm64 sox64 ffmpeg64"
   "pcm64 cp_pcm64"
+  "batch_ours batch_cp batch_sox batch_ffmpeg"
 )
 page_groups=("huge64 small64" "huge_pcm64 small_pcm64")
 echo "timing: $runs runs of each, alternating"
@@ -158,34 +196,48 @@ echo "| ratio of medians | measured | target |"
 echo "|---|---|---|"
 while read -r a b target label; do
   r=$(ratio "$a" "$b")
-  echo "| $label | $r | <= $target, $(verdict "$r" "$target") |"
-done <<'EOF'
-ours8 ffmpeg8 0.5 8 MiB ADPCM: xa2wav / ffmpeg
-ours8 sox8 0.6 8 MiB ADPCM: xa2wav / sox
-ours64 ffmpeg64 0.8 64 MiB ADPCM: xa2wav / ffmpeg
-ours64 sox64 0.5 64 MiB ADPCM: xa2wav / sox
-pcm64 cp_pcm64 2 64 MiB PCM: xa2wav / cp of the output
-EOF
+  if [ "$target" = "-" ]; then
+    echo "| $label | $r | none |"
+  else
+    echo "| $label | $r | <= $target, $(verdict "$r" "$target") |"
+  fi
+done <<'EOF_RATIOS'
+ours8 cp_adpcm8 1.5 8 MiB ADPCM: xa2wav / cp of the output
+ours64 cp_adpcm64 1.5 64 MiB ADPCM: xa2wav / cp of the output
+pcm64 cp_pcm64 1.3 64 MiB PCM: xa2wav / cp of the output
+batch_ours batch_cp 1.5 batch of 200 files: xa2wav / cp of all outputs
+ours8 sox8 0.25 8 MiB ADPCM: xa2wav / sox
+ours8 ffmpeg8 0.25 8 MiB ADPCM: xa2wav / ffmpeg
+ours64 sox64 0.25 64 MiB ADPCM: xa2wav / sox
+ours64 ffmpeg64 0.25 64 MiB ADPCM: xa2wav / ffmpeg
+batch_ours batch_sox - batch: xa2wav / sox once per file
+batch_ours batch_ffmpeg - batch: xa2wav / ffmpeg once per file
+EOF_RATIOS
 echo
 echo "| case | median ms | median CPU ms (user + sys) | peak RSS MiB |"
 echo "|---|---|---|---|"
-case_rows <<'EOF'
+case_rows <<'EOF_ROWS'
 ours8 8 MiB ADPCM, xa2wav
+cp_adpcm8 cp of a file as large as the 8 MiB ADPCM output
 sox8 8 MiB ADPCM, sox
 ffmpeg8 8 MiB ADPCM, ffmpeg
 ours64 64 MiB ADPCM, xa2wav
+cp_adpcm64 cp of a file as large as the 64 MiB ADPCM output
 sox64 64 MiB ADPCM, sox
 ffmpeg64 64 MiB ADPCM, ffmpeg
-cp_adpcm64 cp of a file as large as the 64 MiB ADPCM output
 pcm64 64 MiB PCM, xa2wav
 cp_pcm64 cp of a file as large as the 64 MiB PCM output
-EOF
+batch_ours batch, one xa2wav run on *.XA
+batch_cp batch, cp of all outputs
+batch_sox batch, sox once per file
+batch_ffmpeg batch, ffmpeg once per file
+EOF_ROWS
 echo
 echo "| huge pages, timed apart | median ms | median CPU ms (user + sys) | peak RSS MiB |"
 echo "|---|---|---|---|"
-case_rows <<'EOF'
+case_rows <<'EOF_ROWS'
 huge64 64 MiB ADPCM, xa2wav
 small64 64 MiB ADPCM, xa2wav without huge pages
 huge_pcm64 64 MiB PCM, xa2wav
 small_pcm64 64 MiB PCM, xa2wav without huge pages
-EOF
+EOF_ROWS

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemorySink lines;
   TConsole console{&lines, false, {}};
   TMemoryOutputs outputs;
-  TConversion conversion{console, outputs};
+  TSampleStream stream;
+  TConversion conversion{console, outputs, stream};
   TMemorySource input(data, size);
   TRunOutcome run;
   if (!ConvertXaFile(conversion, input, "in.XA", run) || !FlushConsole(console)) {

@@ -12,6 +12,7 @@
 #include "console.h"
 #include "convert_tracks.h"
 #include "memory_streams.h"
+#include "sample_stream.h"
 #include "xa_builder.h"
 
 namespace {
@@ -172,7 +173,8 @@ TEST_P(ConvertInMemory, LinesFilesAndOutcome) {
   outputs.Refused = c.Outputs.Refused;
   outputs.Capacity = c.Outputs.Capacity;
   outputs.CloseFails = c.Outputs.CloseFails;
-  TConversion conversion{console, outputs};
+  TSampleStream stream;
+  TConversion conversion{console, outputs, stream};
   TMemorySource input(c.Input.data(), c.Input.size());
   TRunOutcome run;
 
@@ -201,7 +203,8 @@ TEST(ConvertInMemoryStops, ConsoleThatCannotBeWritten) {
     lines.Capacity = capacity;
     TConsole console{&lines, true, {}};
     TMemoryOutputs outputs;
-    TConversion conversion{console, outputs};
+    TSampleStream stream;
+    TConversion conversion{console, outputs, stream};
     TMemorySource source(input.data(), input.size());
     TRunOutcome run;
     EXPECT_FALSE(ConvertXaFile(conversion, source, "in.XA", run)) << capacity;
@@ -239,7 +242,8 @@ TEST(ConvertInMemoryReasons, ReadErrorKeepsTheSystemsReason) {
   TMemorySink lines;
   TConsole console{&lines, false, {}};
   TMemoryOutputs outputs;
-  TConversion conversion{console, outputs};
+  TSampleStream stream;
+  TConversion conversion{console, outputs, stream};
   TRunOutcome run;
   EXPECT_TRUE(ConvertXaFile(conversion, input, "in.XA", run));
   ASSERT_TRUE(FlushConsole(console));
@@ -249,6 +253,102 @@ TEST(ConvertInMemoryReasons, ReadErrorKeepsTheSystemsReason) {
   EXPECT_EQ(run.LastFailure.Kind, TOutcomeKind::ReadError);
   EXPECT_EQ(run.LastFailure.SystemError, EIO);
   EXPECT_TRUE(outputs.Files.empty());
+}
+
+// Codes of every value under every step index: decoding needs no encoder.
+TBytes NoiseBlocks(size_t blocks, int32_t blockSize, uint32_t seed) {
+  TBytes bytes(blocks * static_cast<size_t>(blockSize));
+  for (uint8_t& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+size_t BlocksPerPiece(int32_t blockSize) {
+  return kPieceSamples / static_cast<size_t>(2 * blockSize - 14);
+}
+
+// ADPCM tracks decoded through the buffer's two halves, piece by piece: the
+// WAV bytes are those of one decoding of the whole track, around every piece
+// boundary, and a write that fails part-way leaves what was written before it.
+struct TStreamCase {
+  const char* Name;
+  int32_t BlockSize;
+  size_t Blocks;
+  size_t Capacity = SIZE_MAX;  // bytes each output can take
+};
+
+void PrintTo(const TStreamCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TStreamCase kStreamCases[] = {
+    {"OneWholePiece", 2048, BlocksPerPiece(2048)},
+    {"ThreePiecesAndAPart", 2048, 3 * BlocksPerPiece(2048) + 17},
+    {"SmallestBlocksTwoAndAHalfPieces", 8, 5 * BlocksPerPiece(8) / 2},
+    // One block alone is more than a piece: each piece is that one block.
+    {"BlockLargerThanAPiece", 1100000, 3},
+    {"WriteFailsInTheThirdPiece", 36, 3 * BlocksPerPiece(36), 44 + 2 * (2 * kPieceSamples) + 1000},
+};
+
+class ConvertInMemoryStreaming : public testing::TestWithParam<TStreamCase> {};
+
+TEST_P(ConvertInMemoryStreaming, SameBytesAsOneWholeDecoding) {
+  const TStreamCase& c = GetParam();
+  // Slot 1 holds a short track after the long one, so a failed write shows
+  // the run going on.
+  const TBytes track0 = NoiseBlocks(c.Blocks, c.BlockSize, 7);
+  const TBytes track1 = NoiseBlocks(2, c.BlockSize, 8);
+  const TBytes input = BuildXaFile(Adpcm(c.BlockSize), Concat(track0, {1, 2, 3}), track1);
+  const TBytes wav0 = WavFileBytes(44100, ReferenceDecodeAdpcm(track0, c.BlockSize));
+  const TBytes wav1 = WavFileBytes(44100, ReferenceDecodeAdpcm(track1, c.BlockSize));
+  const bool fails = c.Capacity < wav0.size();
+
+  TMemorySink lines;
+  TConsole console{&lines, false, {}};
+  TMemoryOutputs outputs;
+  outputs.Capacity = c.Capacity;
+  TSampleStream stream;
+  TConversion conversion{console, outputs, stream};
+  TMemorySource source(input.data(), input.size());
+  TRunOutcome run;
+  ASSERT_TRUE(ConvertXaFile(conversion, source, "in.XA", run));
+  ASSERT_TRUE(FlushConsole(console));
+
+  EXPECT_EQ(
+      std::string(lines.Bytes.begin(), lines.Bytes.end()),
+      fails ? "    track #0: present\r\n      write error\r\n    track #1: present\r\n" : kBoth);
+  ASSERT_EQ(outputs.Files.size(), 2u);
+  EXPECT_TRUE(outputs.Files["in.XA#0.wav"] == (fails ? Prefix(wav0, c.Capacity) : wav0));
+  EXPECT_TRUE(outputs.Files["in.XA#1.wav"] == wav1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, ConvertInMemoryStreaming, testing::ValuesIn(kStreamCases),
+                         TCaseName());
+
+// One stream serves a whole run: its buffer grows for a block larger than a
+// piece and is reused, grown or not, by the inputs after it.
+TEST(ConvertInMemoryStreamingRun, OneStreamForInputsOfEveryBlockSize) {
+  TMemorySink lines;
+  TConsole console{&lines, false, {}};
+  TSampleStream stream;
+  const std::pair<int32_t, size_t> kInputs[] = {
+      {36, 2 * BlocksPerPiece(36) + 5}, {1100000, 2}, {2048, 2 * BlocksPerPiece(2048) + 1}, {8, 9}};
+  uint32_t seed = 1;
+  for (const auto& [blockSize, blocks] : kInputs) {
+    const TBytes track = NoiseBlocks(blocks, blockSize, ++seed);
+    const TBytes input = BuildXaFile(Adpcm(blockSize), track);
+    TMemoryOutputs outputs;
+    TConversion conversion{console, outputs, stream};
+    TMemorySource source(input.data(), input.size());
+    TRunOutcome run;
+    ASSERT_TRUE(ConvertXaFile(conversion, source, "in.XA", run)) << blockSize;
+    EXPECT_EQ(run.Failures, 0) << blockSize;
+    EXPECT_TRUE(outputs.Files["in.XA#0.wav"] ==
+                WavFileBytes(44100, ReferenceDecodeAdpcm(track, blockSize)))
+        << blockSize;
+  }
 }
 
 }  // namespace

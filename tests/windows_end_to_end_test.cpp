@@ -273,6 +273,33 @@ TEST_F(WindowsEndToEndTest, AttributesDoNotHideMatches) {
                      {"readonly.XA#0.wav", ToneWav()}});
 }
 
+// An IMA ADPCM track of several pieces of the sample buffer, which the
+// Windows build decodes on a thread of its own while it writes: the samples
+// are those of one decoding of the whole track.
+TEST_F(WindowsEndToEndTest, AdpcmTrackOfSeveralPieces) {
+  constexpr int32_t kBlockSize = 2048;
+  // 3.2 pieces of 512 Ki samples, 4082 samples a block.
+  TBytes blocks(411 * static_cast<size_t>(kBlockSize));
+  uint32_t seed = 5;
+  for (uint8_t& byte : blocks) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  TXaFields fields{.SampleRate = 44100, .Compression = 1, .BlockSize = kBlockSize};
+  TTestFolder folder;
+  folder.Add({{"m.XA", BuildXaFile(fields, blocks)}});
+  const TFolderSnapshot before = folder.Snapshot();
+
+  std::vector<std::string> argv = ConverterUnderTest().Launcher;
+  argv.push_back(NamesOf(folder).Backslashed + "m.XA");
+  TRunResult result = RunProgram(argv, {});
+
+  ExpectRun(result, NamesOf(folder).Backslashed + "m.XA\r\n" + kTrack0Only);
+  ExpectOnlyWritten(
+      before, folder.Snapshot(),
+      {{"m.XA#0.wav", WavFileBytes(44100, ReferenceDecodeAdpcm(blocks, kBlockSize))}});
+}
+
 // A match that another process holds open without sharing cannot be opened;
 // the next match is still converted.
 TEST_F(WindowsEndToEndTest, FileHeldByAnotherProcessIsNotAccessible) {

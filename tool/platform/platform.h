@@ -65,6 +65,15 @@ void FreeTrackMemory(void* memory, size_t bytes);
 // that part is used for the last time; the buffer is still freed as a whole.
 void ReleaseTrackMemoryPages(void* part, size_t bytes);
 
+// A second thread that runs one job at a time: the job is handed over, and
+// later waited for. StartWorker gives null when no thread can be had;
+// StopWorker takes null too.
+struct TWorker;
+TWorker* StartWorker();
+void HandToWorker(TWorker* worker, void (*job)(void*), void* argument);
+void WaitForWorker(TWorker* worker);
+void StopWorker(TWorker* worker);
+
 // Console streams.
 bool StandardOutputIsTerminal();
 bool WriteStandardOutput(const char* bytes, size_t count);

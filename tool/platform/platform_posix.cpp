@@ -8,9 +8,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform.h"
 #include "wildcard.h"
@@ -298,6 +301,70 @@ void ReleaseTrackMemoryPages(void* part, size_t bytes) {
   if (end > begin) {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
+}
+
+struct TWorker {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  void (*Job)(void*) = nullptr;
+  void* Argument = nullptr;
+  bool Stopping = false;
+  std::thread Thread;
+};
+
+namespace {
+
+void WorkerLoop(TWorker* worker) {
+  std::unique_lock<std::mutex> lock(worker->Lock);
+  for (;;) {
+    worker->Changed.wait(lock, [worker] { return worker->Job != nullptr || worker->Stopping; });
+    if (worker->Job == nullptr) {
+      return;
+    }
+    lock.unlock();
+    worker->Job(worker->Argument);
+    lock.lock();
+    worker->Job = nullptr;
+    worker->Changed.notify_all();
+  }
+}
+
+}  // namespace
+
+TWorker* StartWorker() {
+  auto* worker = new TWorker;
+  try {
+    worker->Thread = std::thread(WorkerLoop, worker);
+  } catch (const std::system_error&) {
+    delete worker;
+    return nullptr;
+  }
+  return worker;
+}
+
+void HandToWorker(TWorker* worker, void (*job)(void*), void* argument) {
+  std::lock_guard<std::mutex> lock(worker->Lock);
+  worker->Job = job;
+  worker->Argument = argument;
+  worker->Changed.notify_all();
+}
+
+void WaitForWorker(TWorker* worker) {
+  std::unique_lock<std::mutex> lock(worker->Lock);
+  worker->Changed.wait(lock, [worker] { return worker->Job == nullptr; });
+}
+
+void StopWorker(TWorker* worker) {
+  if (worker == nullptr) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(worker->Lock);
+    worker->Stopping = true;
+    worker->Changed.notify_all();
+  }
+  worker->Thread.join();
+  delete worker;
 }
 
 bool StandardOutputIsTerminal() {

@@ -246,6 +246,81 @@ void ReleaseTrackMemoryPages(void* part, size_t bytes) {
   }
 }
 
+// The MinGW toolchains' win32 thread model has no std::thread, so the worker
+// is a thread of the system's own, with two events for the handovers.
+struct TWorker {
+  HANDLE Thread = nullptr;
+  HANDLE JobReady = nullptr;
+  HANDLE JobDone = nullptr;
+  void (*Job)(void*) = nullptr;
+  void* Argument = nullptr;
+};
+
+namespace {
+
+DWORD WINAPI WorkerLoop(void* parameter) {
+  auto* worker = static_cast<TWorker*>(parameter);
+  for (;;) {
+    WaitForSingleObject(worker->JobReady, INFINITE);
+    if (worker->Job == nullptr) {
+      return 0;
+    }
+    worker->Job(worker->Argument);
+    SetEvent(worker->JobDone);
+  }
+}
+
+void CloseWorkerHandles(TWorker* worker) {
+  for (HANDLE handle : {worker->Thread, worker->JobReady, worker->JobDone}) {
+    if (handle != nullptr) {
+      CloseHandle(handle);
+    }
+  }
+}
+
+}  // namespace
+
+TWorker* StartWorker() {
+  auto* worker = new TWorker;
+  worker->JobReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  worker->JobDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (worker->JobReady != nullptr && worker->JobDone != nullptr) {
+    worker->Thread = CreateThread(nullptr, 0, WorkerLoop, worker, 0, nullptr);
+  }
+  if (worker->Thread == nullptr) {
+    CloseWorkerHandles(worker);
+    delete worker;
+    return nullptr;
+  }
+  return worker;
+}
+
+void HandToWorker(TWorker* worker, void (*job)(void*), void* argument) {
+  // The events order these writes before the worker's reads.
+  worker->Job = job;
+  worker->Argument = argument;
+  SetEvent(worker->JobReady);
+}
+
+void WaitForWorker(TWorker* worker) {
+  if (worker->Job != nullptr) {
+    WaitForSingleObject(worker->JobDone, INFINITE);
+    worker->Job = nullptr;
+  }
+}
+
+void StopWorker(TWorker* worker) {
+  if (worker == nullptr) {
+    return;
+  }
+  WaitForWorker(worker);
+  worker->Job = nullptr;
+  SetEvent(worker->JobReady);
+  WaitForSingleObject(worker->Thread, INFINITE);
+  CloseWorkerHandles(worker);
+  delete worker;
+}
+
 bool StandardOutputIsTerminal() {
   // A character device is a console only if it has a console mode: NUL, a
   // serial port or, under Wine, /dev/full are character devices too, and are

@@ -54,7 +54,8 @@ TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
     return run;
   }
   TFileOutputs outputs;
-  TConversion conversion{console, outputs};
+  TSampleStream stream;
+  TConversion conversion{console, outputs, stream};
   bool goesOn = true;
   do {
     goesOn = ConvertMatch(conversion, directoryPart + name, run);

@@ -4,6 +4,7 @@
 
 #include "../platform/platform.h"
 #include "ima_adpcm.h"
+#include "sample_stream.h"
 #include "samples.h"
 #include "wav_header.h"
 
@@ -20,24 +21,33 @@ std::string_view SlotDigit(int track) {
   return track == 0 ? "0" : "1";
 }
 
-// A loader's outcome: Done with the header of the WAV file it makes, or the
-// reason the track gets no file.
+// A loader's outcome: Done with the header of the WAV file it makes and the
+// track as read, or the reason the track gets no file.
 struct TLoadedTrack {
   TOutcome Outcome;
-  WavHeader Header;
+  WavHeader Header{};
+  TSamples Pcm;  // a PCM track's samples, written as they were read
+  // An ADPCM track's bytes, decoded as they are written.
+  uint8_t* Blocks = nullptr;
+  size_t BlockBytes = 0;
+  int32_t BlockSize = 0;
 };
 
-TLoadedTrack Loaded(const XaHeader& header, int64_t dataSize) {
-  return {Outcome(TOutcomeKind::Done),
-          TrackWavHeader(header.SampleRate, static_cast<uint32_t>(dataSize))};
-}
-
 TLoadedTrack NotLoaded(TOutcome outcome) {
-  return {outcome, {}};
+  TLoadedTrack track;
+  track.Outcome = outcome;
+  return track;
 }
 
 TLoadedTrack ReadError(int systemError = 0) {
   return NotLoaded(Outcome(TOutcomeKind::ReadError, 0, systemError));
+}
+
+void FreeLoadedTrack(TLoadedTrack& track) {
+  FreeSamples(track.Pcm);
+  FreeTrackMemory(track.Blocks, track.BlockBytes);
+  track.Blocks = nullptr;
+  track.BlockBytes = 0;
 }
 
 // A header may describe a track that lies outside the input; it is refused
@@ -62,8 +72,7 @@ TIoStatus ReadTrackBytes(TByteSource& input, int32_t offset, void* buffer, size_
   return input.Read(buffer, count);
 }
 
-TLoadedTrack LoadPcmTrack(TByteSource& input, const XaHeader& header, int track,
-                          TSamples& samples) {
+TLoadedTrack LoadPcmTrack(TByteSource& input, const XaHeader& header, int track) {
   const int32_t offset = header.TrackOffset[track];
   // A negative size would round towards an empty track.
   if (header.TrackSize[track] < 0) {
@@ -71,19 +80,24 @@ TLoadedTrack LoadPcmTrack(TByteSource& input, const XaHeader& header, int track,
   }
   const int64_t sampleCount = header.TrackSize[track] / 2;
   const int64_t bytes = 2 * sampleCount;  // an odd last byte is not read
+  TLoadedTrack loaded;
   if (!TrackLiesInInput(input, offset, bytes) ||
-      !SetSamplesLength(samples, static_cast<size_t>(sampleCount))) {
+      !SetSamplesLength(loaded.Pcm, static_cast<size_t>(sampleCount))) {
     return ReadError();
   }
-  const TIoStatus read = ReadTrackBytes(input, offset, samples.Data, static_cast<size_t>(bytes));
+  const TIoStatus read = ReadTrackBytes(input, offset, loaded.Pcm.Data, static_cast<size_t>(bytes));
   if (!MovedAll(read, static_cast<size_t>(bytes))) {
+    FreeLoadedTrack(loaded);
     return ReadError(read.SystemError);
   }
-  return Loaded(header, bytes);
+  loaded.Header = TrackWavHeader(header.SampleRate, static_cast<uint32_t>(bytes));
+  return loaded;
 }
 
-TLoadedTrack LoadAdpcmTrack(TByteSource& input, const XaHeader& header, int track,
-                            TSamples& samples) {
+// Reads the blocks whole; their samples are decoded piece by piece as the WAV
+// file is written, through the run's sample stream.
+TLoadedTrack LoadAdpcmTrack(TConversion& conversion, TByteSource& input, const XaHeader& header,
+                            int track) {
   const int32_t blockSize = header.BlockSize;
   if (blockSize < kAdpcmBlockHeaderSize || blockSize % 2 != 0) {
     return NotLoaded(Outcome(TOutcomeKind::InvalidBlockSize, blockSize));
@@ -99,37 +113,47 @@ TLoadedTrack LoadAdpcmTrack(TByteSource& input, const XaHeader& header, int trac
   if (dataSize > kMaxWavDataSize) {
     return ReadError();
   }
-  void* data = AllocateTrackMemory(static_cast<size_t>(bytes));
-  if (data == nullptr || !SetSamplesLength(samples, static_cast<size_t>(sampleCount))) {
-    FreeTrackMemory(data, static_cast<size_t>(bytes));
+  TLoadedTrack loaded;
+  loaded.BlockBytes = static_cast<size_t>(bytes);
+  loaded.BlockSize = blockSize;
+  loaded.Blocks = static_cast<uint8_t*>(AllocateTrackMemory(loaded.BlockBytes));
+  if (loaded.Blocks == nullptr ||
+      !PrepareSampleStream(conversion.Stream, loaded.BlockBytes, blockSize)) {
+    FreeLoadedTrack(loaded);
     return ReadError();
   }
-  const TIoStatus read = ReadTrackBytes(input, offset, data, static_cast<size_t>(bytes));
-  const bool complete = MovedAll(read, static_cast<size_t>(bytes));
-  if (complete) {
-    DecodeAdpcmBlocks(static_cast<const uint8_t*>(data), static_cast<size_t>(bytes), blockSize,
-                      samples);
+  const TIoStatus read = ReadTrackBytes(input, offset, loaded.Blocks, loaded.BlockBytes);
+  if (!MovedAll(read, loaded.BlockBytes)) {
+    FreeLoadedTrack(loaded);
+    return ReadError(read.SystemError);
   }
-  FreeTrackMemory(data, static_cast<size_t>(bytes));
-  return complete ? Loaded(header, dataSize) : ReadError(read.SystemError);
+  loaded.Header = TrackWavHeader(header.SampleRate, static_cast<uint32_t>(dataSize));
+  return loaded;
 }
 
-// Writes the header and the samples, then frees the samples. Every failure of
-// an open output file is one write error; its close stops the run if it fails.
-bool WriteWavFile(TConversion& conversion, const std::string& outputName, const WavHeader& header,
-                  TSamples& samples, TRunOutcome& run) {
+TIoStatus WriteTrackData(TConversion& conversion, TByteSink& output, TLoadedTrack& track) {
+  if (track.Blocks != nullptr) {
+    return WriteDecodedBlocks(conversion.Stream, output, track.Blocks, track.BlockBytes,
+                              track.BlockSize);
+  }
+  return WriteAndFreeSamples(output, track.Pcm);
+}
+
+// Writes the header and the track's samples. Every failure of an open output
+// file is one write error; its close stops the run if it fails.
+bool WriteWavFile(TConversion& conversion, const std::string& outputName, TLoadedTrack& track,
+                  TRunOutcome& run) {
   int createError = 0;
   TByteSink* output = conversion.Outputs.Create(outputName, createError);
   if (output == nullptr) {
-    FreeSamples(samples);
     return ReportOutcome(conversion.Console,
                          About(Outcome(TOutcomeKind::WriteError, 0, createError), outputName), run);
   }
   uint8_t headerBytes[kWavHeaderSize];
-  SerializeWavHeader(header, headerBytes);
+  SerializeWavHeader(track.Header, headerBytes);
   // Both writes are made whatever the first did, as the file keeps what was written.
   const TIoStatus headerWritten = output->Write(headerBytes, sizeof headerBytes);
-  const TIoStatus samplesWritten = WriteAndFreeSamples(*output, samples);
+  const TIoStatus samplesWritten = WriteTrackData(conversion, *output, track);
   bool goesOn = true;
   if (!MovedAll(headerWritten, sizeof headerBytes) || !samplesWritten.Ok) {
     const int reason = headerWritten.Ok ? samplesWritten.SystemError : headerWritten.SystemError;
@@ -145,19 +169,19 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, const 
 
 bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string& fullPath,
                   const XaHeader& header, int track, TRunOutcome& run) {
-  TSamples samples;
-  const TLoadedTrack loaded = header.Compression == CompressionPcm
-                                  ? LoadPcmTrack(input, header, track, samples)
-                                  : LoadAdpcmTrack(input, header, track, samples);
+  TLoadedTrack loaded = header.Compression == CompressionPcm
+                            ? LoadPcmTrack(input, header, track)
+                            : LoadAdpcmTrack(conversion, input, header, track);
   // A track that was not read gets no file: its header would describe
   // another track and its data would be zeros.
   if (loaded.Outcome.Kind != TOutcomeKind::Done) {
-    FreeSamples(samples);
     return ReportOutcome(conversion.Console, About(loaded.Outcome, fullPath), run);
   }
   std::string outputName = fullPath;
   outputName.append("#").append(SlotDigit(track)).append(".wav");
-  return WriteWavFile(conversion, outputName, loaded.Header, samples, run);
+  const bool goesOn = WriteWavFile(conversion, outputName, loaded, run);
+  FreeLoadedTrack(loaded);
+  return goesOn;
 }
 
 // Visits both track slots of an accepted input, printing one line each, and

@@ -6,13 +6,15 @@
 #include "byte_streams.h"
 #include "console.h"
 #include "outcomes.h"
+#include "sample_stream.h"
 #include "xa_header.h"
 
-// What the conversion of one input works with: where its lines go and where
-// its WAV files are made.
+// What the conversion of one input works with: where its lines go, where
+// its WAV files are made, and the run's stream for decoded samples.
 struct TConversion {
   TConsole& Console;
   TOutputFiles& Outputs;
+  TSampleStream& Stream;
 };
 
 // Checks the header of an input that stands at its start and converts its

@@ -1,0 +1,39 @@
+// Decoded samples streamed to their WAV file through a small buffer: a piece
+// of whole blocks is decoded while the piece before it is written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "../platform/platform.h"
+#include "byte_streams.h"
+
+// The samples in one half of the buffer: whole blocks, at most this many
+// unless one block alone holds more. A piece is small enough to stay in the
+// processor's cache between its decoding and its copy into the file cache.
+constexpr size_t kPieceSamples = size_t{512} << 10;
+
+// What a run streams through: a buffer of two halves, kept for every track so
+// that its pages stay warm, and the second thread that decodes into one half
+// while the other is written. Freed when the run ends.
+struct TSampleStream {
+  TSampleStream() = default;
+  TSampleStream(const TSampleStream&) = delete;
+  TSampleStream& operator=(const TSampleStream&) = delete;
+  ~TSampleStream();
+
+  int16_t* Data = nullptr;
+  size_t HalfLength = 0;  // samples in each half
+  TWorker* Worker = nullptr;
+  bool WorkerTried = false;
+};
+
+// Makes room for the pieces of a track of count bytes of ADPCM blocks; false
+// when the memory cannot be had. blockSize must be even and at least 8.
+bool PrepareSampleStream(TSampleStream& stream, size_t count, int32_t blockSize);
+
+// Decodes the whole blocks and writes every sample to the sink, piece by
+// piece; stops at the first write that fails. The pages of blocks already
+// decoded are given back as it goes; the buffer is still freed as a whole.
+TIoStatus WriteDecodedBlocks(TSampleStream& stream, TByteSink& sink, uint8_t* blocks, size_t count,
+                             int32_t blockSize);
