@@ -26,12 +26,6 @@
 
 namespace {
 
-// Whether the converter holds a whole ADPCM track's samples in memory at
-// once. While it does, the 600 MiB track below, whose samples take 2.4 GiB,
-// cannot be had at 32 bits; once they are decoded and written piece by piece,
-// it converts there as it does natively. Set to false when streaming lands.
-constexpr bool kAdpcmSamplesHeldWhole = true;
-
 constexpr int32_t kMax = 0x7FFFFFFF;
 constexpr int32_t kMiB = 1 << 20;
 constexpr int32_t kSampleRate = 22050;
@@ -70,9 +64,10 @@ const TLargeCase kLargeCases[] = {
     // The largest size a header holds: 2 GiB of samples, more than a 32-bit
     // process has room for in one piece. Natively it is read whole.
     {"LargestPcmTrack", 0, 0, 0, kMax, 256 * 1024, TOutcome::CutShort, TOutcome::ReadError},
-    // 600 MiB of blocks give 2.4 GiB of samples.
+    // 600 MiB of blocks give 2.4 GiB of samples, more than a 32-bit process
+    // could hold at once: they are decoded and written piece by piece.
     {"AdpcmTrackOf600MiB", 1, kBlock, 0, 600 * kMiB, 64 * kBlock, TOutcome::CutShort,
-     kAdpcmSamplesHeldWhole ? TOutcome::ReadError : TOutcome::CutShort},
+     TOutcome::CutShort},
     // One block more than a WAV size field holds: refused before any memory
     // is taken. Counted in a 32-bit size_t, its samples' bytes would wrap to 6972.
     {"AdpcmSamplesOneBlockPastTheWavSizeField", 1, kBlock, 0,
