@@ -50,191 +50,150 @@ int32_t Clip16(int32_t value) {
   return value > 32767 ? 32767 : value < -32768 ? -32768 : value;
 }
 
-// The sixteen codes in the order of the differences they give, from the
-// largest negative to the largest positive.
-constexpr uint8_t kCodeByLevel[16] = {15, 14, 13, 12, 11, 10, 9, 8, 0, 1, 2, 3, 4, 5, 6, 7};
+// The codes of magnitude 0 to 3, of either sign, all lower the step index by
+// one; in the order of the differences they give, from the most negative.
+constexpr uint8_t kSmallCodeByLevel[8] = {11, 10, 9, 8, 0, 1, 2, 3};
 
-// The level (position in kCodeByLevel) whose difference lies nearest to wanted.
-int NearestLevel(int32_t wanted, int32_t step) {
-  // Level l gives about (2l - 15) x step / 8.
-  const int32_t eighths = wanted >= 0 ? (wanted * 8) / step : -((-wanted * 8) / step);
-  int level = (eighths + 16) >> 1;
-  return level < 0 ? 0 : level > 15 ? 15 : level;
-}
-
-// One decoder state that the search keeps, with the error of its path.
+// One path of the trellis: the decoder's state after the latest sample (the
+// step index is the node's place) and the squared error of the way there.
 struct TNode {
   int64_t Cost;
-  int32_t State;  // (Predictor + 32768) << 7 | step index: one number to compare
-  uint16_t Way;   // the parent's position << 4 | the code that led here
+  int32_t Predictor;
 };
 
-constexpr int kIndexBits = 7;
-
-int32_t StateOf(int32_t predictor, int32_t index) {
-  return (predictor + 32768) << kIndexBits | index;
-}
-
-int32_t PredictorOf(int32_t state) {
-  return (state >> kIndexBits) - 32768;
-}
-
-int32_t IndexOf(int32_t state) {
-  return state & ((1 << kIndexBits) - 1);
-}
-
+constexpr int64_t kUnreached = INT64_MAX;
+constexpr int kStates = kMaxStepIndex + 1;
 constexpr int kParentShift = 4;
-constexpr int kMaxBeamWidth = 1 << (16 - kParentShift);
 
 // The buffers of one worker, kept from block to block.
+// The paths after one sample, by step index.
+struct TLayer {
+  TNode Nodes[kStates];
+  uint8_t Reached[kStates];  // the step indexes reached, in no order
+  int Count = 0;
+};
+
 struct TSearchWork {
-  std::vector<TNode> Beam;  // the nodes kept after the latest sample, cheapest first
-  std::vector<TNode> Next;
-  std::vector<uint16_t> History;  // per sample and kept node: its Way; first the start index
+  TLayer Layers[2];  // the latest sample's and the next one's, in turn
+  // Per sample and step index, how the cheapest path there came: the
+  // previous step index << 4 | the code. At the first sample, nothing.
+  std::vector<uint16_t> History;
   std::vector<int32_t> Target;
 };
 
-// The squared error of the plainest coding of the first samples from one
-// start index, each code the nearest: a cheap judge of a header step index.
-int64_t StartCost(const int32_t* target, int count, int index) {
-  const TCodeTable& table = CodeTable();
-  int32_t predictor = target[0];
-  int64_t cost = 0;
-  for (int t = 1; t < count; ++t) {
-    const int32_t step = kImaStepSizeTable[index];
-    const int level = NearestLevel(target[t] - predictor, step);
-    const int32_t code = kCodeByLevel[level];
-    predictor = Clip16(predictor + table.Steps[index][code].Difference);
-    index = table.Steps[index][code].NextIndex;
-    const int64_t error = target[t] - predictor;
-    cost += error * error;
+// Offers the path that code takes from one node; the cheapest path into each
+// step index survives, since from one step index on the paths differ only by
+// their predictor, which the next codes can correct at once.
+inline void Extend(TLayer& next, const TCodeStep* steps, int from, const TNode& node, int32_t code,
+                   int32_t target, uint16_t* history) {
+  const int32_t decoded = Clip16(node.Predictor + steps[code].Difference);
+  const int64_t error = target - decoded;
+  const int64_t cost = node.Cost + error * error;
+  const int32_t index = steps[code].NextIndex;
+  TNode& into = next.Nodes[index];
+  if (into.Cost == kUnreached) {
+    next.Reached[next.Count++] = static_cast<uint8_t>(index);
   }
-  return cost;
+  if (cost < into.Cost) {
+    into = {cost, decoded};
+    history[index] = static_cast<uint16_t>(from << kParentShift | code);
+  }
 }
 
-// Step indexes to start from, the most promising first.
-int ChooseStartIndexes(const int32_t* target, int count, int wanted, int32_t* indexes) {
-  constexpr int kJudgedSamples = 32;
-  const int judged = count < kJudgedSamples ? count : kJudgedSamples;
-  struct TStart {
-    int64_t Cost;
-    int32_t Index;
-  };
-  TStart starts[kMaxStepIndex + 1];
-  for (int index = 0; index <= kMaxStepIndex; ++index) {
-    starts[index] = {StartCost(target, judged, index), index};
-  }
-  const int kept = wanted < kMaxStepIndex + 1 ? wanted : kMaxStepIndex + 1;
-  std::partial_sort(starts, starts + kept, starts + kMaxStepIndex + 1,
-                    [](const TStart& a, const TStart& b) {
-                      return a.Cost != b.Cost ? a.Cost < b.Cost : a.Index < b.Index;
-                    });
-  for (int i = 0; i < kept; ++i) {
-    indexes[i] = starts[i].Index;
-  }
-  return kept;
-}
-
-// Offers a candidate to the nodes kept for the next sample, cheapest first
-// and at most width of them; false when it is too dear to be kept. Of two
-// paths to one decoder state only the cheaper is kept: it is the better one
-// for every continuation.
-bool OfferCandidate(TNode* kept, int& count, int width, const TNode& candidate) {
-  if (count == width && candidate.Cost >= kept[count - 1].Cost) {
-    return false;
-  }
-  for (int i = 0; i < count; ++i) {
-    if (kept[i].State == candidate.State) {
-      if (kept[i].Cost <= candidate.Cost) {
-        return true;
-      }
-      std::copy(kept + i + 1, kept + count, kept + i);
-      --count;
-      break;
+// Picks the nodes to extend: the cheapest kept of those reached, as cost and
+// step index in one number, so that the selection compares plain integers.
+int NodesToExtend(const TLayer& layer, int kept, uint64_t* order) {
+  int count = 0;
+  for (int n = 0; n < layer.Count; ++n) {
+    const int index = layer.Reached[n];
+    const uint64_t entry = static_cast<uint64_t>(layer.Nodes[index].Cost) << 7 | index;
+    if (count == kept && entry >= order[count - 1]) {
+      continue;
     }
+    int position = count < kept ? count++ : count - 1;
+    while (position > 0 && order[position - 1] > entry) {
+      order[position] = order[position - 1];
+      --position;
+    }
+    order[position] = entry;
   }
-  int position = count < width ? count++ : count - 1;
-  while (position > 0 && kept[position - 1].Cost > candidate.Cost) {
-    kept[position] = kept[position - 1];
-    --position;
-  }
-  kept[position] = candidate;
-  return true;
+  return count;
 }
 
-// A beam search over the decoder's states: after each sample, the BeamWidth
-// cheapest distinct states survive, each with the path that reached it.
+// A trellis over the decoder's states: for every step index the cheapest
+// path that reaches it, and from the effort's count of the cheapest of them
+// every code that leads somewhere new. All step indexes start the block, so
+// its header's index is the root of the path that wins.
 void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effort,
                         TChannelBlock& result) {
   const TCodeTable& table = CodeTable();
   const int32_t* target = work.Target.data();
-  const int width = std::clamp(effort.BeamWidth, 1, kMaxBeamWidth);
-  const int spread = std::clamp(effort.Spread, 0, 15);
-  work.History.resize(static_cast<size_t>(count) * width);
-  work.Beam.resize(static_cast<size_t>(width));
-  work.Next.resize(static_cast<size_t>(width));
-
-  int32_t startIndexes[kMaxStepIndex + 1];
-  const int starts = ChooseStartIndexes(target, count, effort.StartIndexes, startIndexes);
-  int alive = starts < width ? starts : width;
-  for (int k = 0; k < alive; ++k) {
-    // Every start has cost 0: the header's predictor is the first sample itself.
-    work.Beam[k] = {0, StateOf(target[0], startIndexes[k]), 0};
-    work.History[k] = static_cast<uint16_t>(startIndexes[k]);
+  const int kept = std::clamp(effort.KeptStates, 1, kStates);
+  work.History.resize(static_cast<size_t>(count) * kStates);
+  TLayer* current = &work.Layers[0];
+  TLayer* next = &work.Layers[1];
+  for (int index = 0; index < kStates; ++index) {
+    current->Nodes[index] = {0, target[0]};
+    current->Reached[index] = static_cast<uint8_t>(index);
+    next->Nodes[index].Cost = kUnreached;
   }
+  current->Count = kStates;
+  next->Count = 0;
 
+  uint64_t order[kStates];
   for (int t = 1; t < count; ++t) {
-    TNode* kept = work.Next.data();
-    int keptCount = 0;
-    for (int k = 0; k < alive; ++k) {
-      const TNode& from = work.Beam[k];
-      if (keptCount == width && from.Cost >= kept[keptCount - 1].Cost) {
-        break;  // the beam is cheapest first: no later node can do better
-      }
-      const int32_t predictor = PredictorOf(from.State);
-      const int32_t index = IndexOf(from.State);
+    uint16_t* history = &work.History[static_cast<size_t>(t) * kStates];
+    // Every start is free: the header's predictor is the first sample itself.
+    const int extended = t == 1 ? kStates : kept;
+    const int nodes = NodesToExtend(*current, extended, order);
+    for (int n = 0; n < nodes; ++n) {
+      const int index = static_cast<int>(order[n] & 127);
+      const TNode node = current->Nodes[index];
       const TCodeStep* steps = table.Steps[index];
-      const int nearest = NearestLevel(target[t] - predictor, kImaStepSizeTable[index]);
-      // Outwards from the nearest code: the decoded value rises with the
-      // level, so once a code both misses more and is too dear, so are all
-      // beyond it.
-      for (int direction = -1; direction <= 1; direction += 2) {
-        const int first = direction < 0 ? nearest : nearest + 1;
-        const int last =
-            direction < 0 ? std::max(0, nearest - spread) : std::min(15, nearest + spread);
-        for (int level = first; direction < 0 ? level >= last : level <= last; level += direction) {
-          const int32_t code = kCodeByLevel[level];
-          const int32_t decoded = Clip16(predictor + steps[code].Difference);
-          const int64_t error = target[t] - decoded;
-          const TNode candidate = {from.Cost + error * error,
-                                   StateOf(decoded, steps[code].NextIndex),
-                                   static_cast<uint16_t>(k << kParentShift | code)};
-          const bool movingAway = direction < 0 ? error > 0 : error < 0;
-          if (!OfferCandidate(kept, keptCount, width, candidate) && movingAway) {
-            break;
-          }
-        }
+      const int32_t wanted = target[t] - node.Predictor;
+      const int32_t magnitude = wanted < 0 ? -wanted : wanted;
+      // Among the small codes, which all lead to index - 1, the nearest: the
+      // magnitude m gives about (2m + 1) x step / 8.
+      const int32_t step = kImaStepSizeTable[index];
+      const int small =
+          (4 * magnitude >= step) + (4 * magnitude >= 2 * step) + (4 * magnitude >= 3 * step);
+      const int level = wanted < 0 ? 3 - small : 4 + small;
+      const int lowest = level > effort.SmallNeighbours ? level - effort.SmallNeighbours : 0;
+      const int highest = level < 7 - effort.SmallNeighbours ? level + effort.SmallNeighbours : 7;
+      for (int l = lowest; l <= highest; ++l) {
+        Extend(*next, steps, index, node, kSmallCodeByLevel[l], target[t], history);
+      }
+      // Each large magnitude leads to a step index of its own; its sign
+      // towards the target is the better one.
+      const int32_t sign = wanted < 0 ? 8 : 0;
+      for (int32_t large = 4; large <= 7; ++large) {
+        Extend(*next, steps, index, node, sign | large, target[t], history);
       }
     }
-    uint16_t* history = &work.History[static_cast<size_t>(t) * width];
-    for (int k = 0; k < keptCount; ++k) {
-      history[k] = kept[k].Way;
+    // The old nodes become the next sample's empty ones.
+    for (int n = 0; n < current->Count; ++n) {
+      current->Nodes[current->Reached[n]].Cost = kUnreached;
     }
-    std::swap(work.Beam, work.Next);
-    alive = keptCount;
+    current->Count = 0;
+    std::swap(current, next);
   }
 
-  // The beam is cheapest first.
-  int best = 0;
+  int best = current->Reached[0];
+  for (int n = 1; n < current->Count; ++n) {
+    const int index = current->Reached[n];
+    if (current->Nodes[index].Cost < current->Nodes[best].Cost) {
+      best = index;
+    }
+  }
   result.Predictor = static_cast<int16_t>(target[0]);
-  result.SquaredError = work.Beam[0].Cost;
+  result.SquaredError = current->Nodes[best].Cost;
   result.Codes.resize(static_cast<size_t>(count - 1));
   for (int t = count - 1; t >= 1; --t) {
-    const uint16_t way = work.History[static_cast<size_t>(t) * width + best];
+    const uint16_t way = work.History[static_cast<size_t>(t) * kStates + best];
     result.Codes[t - 1] = static_cast<uint8_t>(way & 15);
     best = way >> kParentShift;
   }
-  result.StepIndex = static_cast<uint8_t>(work.History[best]);
+  result.StepIndex = static_cast<uint8_t>(best);
 }
 
 void LoadTarget(TSearchWork& work, const int16_t* frames, int64_t available, int channel,
@@ -323,9 +282,9 @@ void EncodeBlocksOrFail(TTrackJob& job, int worker) {
 
 TSearchEffort EffortOf(TQuality quality) {
   static constexpr TSearchEffort kEfforts[] = {
-      {2, 1, 2},     // fast
-      {16, 1, 8},    // good
-      {64, 15, 89},  // best: every code from every state kept
+      {2, 0},   // fast
+      {16, 0},  // good
+      {89, 1},  // best: every step index, every code that leads somewhere new
   };
   return kEfforts[static_cast<int>(quality)];
 }

@@ -15,9 +15,11 @@ enum class TQuality { Fast, Good, Best };
 
 // How hard the search works; one row per quality.
 struct TSearchEffort {
-  int BeamWidth;     // decoder states kept from one sample to the next
-  int Spread;        // codes tried on each side of the nearest one
-  int StartIndexes;  // header step indexes that start the search
+  int KeptStates;  // the cheapest step indexes extended from one sample to the next
+  // Codes tried from each of them: the nearest small one (magnitude 0 to 3)
+  // with this many neighbours on each side, and the four large magnitudes
+  // towards the target.
+  int SmallNeighbours;
 };
 
 TSearchEffort EffortOf(TQuality quality);
