@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -102,11 +103,14 @@ inline void Extend(TLayer& next, const TCodeStep* steps, int from, const TNode& 
 
 // Picks the nodes to extend: the cheapest kept of those reached, as cost and
 // step index in one number, so that the selection compares plain integers.
+// Of equal costs the larger step wins: at the clipping limits many paths cost
+// nothing, and only the largest step can leave the limit at once.
 int NodesToExtend(const TLayer& layer, int kept, uint64_t* order) {
   int count = 0;
   for (int n = 0; n < layer.Count; ++n) {
     const int index = layer.Reached[n];
-    const uint64_t entry = static_cast<uint64_t>(layer.Nodes[index].Cost) << 7 | index;
+    const uint64_t entry =
+        static_cast<uint64_t>(layer.Nodes[index].Cost) << 7 | (kMaxStepIndex - index);
     if (count == kept && entry >= order[count - 1]) {
       continue;
     }
@@ -147,7 +151,7 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
     const int extended = t == 1 ? kStates : kept;
     const int nodes = NodesToExtend(*current, extended, order);
     for (int n = 0; n < nodes; ++n) {
-      const int index = static_cast<int>(order[n] & 127);
+      const int index = kMaxStepIndex - static_cast<int>(order[n] & 127);
       const TNode node = current->Nodes[index];
       const TCodeStep* steps = table.Steps[index];
       const int32_t wanted = target[t] - node.Predictor;
@@ -157,15 +161,21 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
       const int32_t step = kImaStepSizeTable[index];
       const int small =
           (4 * magnitude >= step) + (4 * magnitude >= 2 * step) + (4 * magnitude >= 3 * step);
-      const int level = wanted < 0 ? 3 - small : 4 + small;
+      // On the target itself, the way towards the nearer limit: clipped there,
+      // the code misses nothing.
+      const bool downwards = wanted < 0 || (wanted == 0 && node.Predictor < 0);
+      const int level = downwards ? 3 - small : 4 + small;
       const int lowest = level > effort.SmallNeighbours ? level - effort.SmallNeighbours : 0;
       const int highest = level < 7 - effort.SmallNeighbours ? level + effort.SmallNeighbours : 7;
       for (int l = lowest; l <= highest; ++l) {
         Extend(*next, steps, index, node, kSmallCodeByLevel[l], target[t], history);
       }
-      // Each large magnitude leads to a step index of its own; its sign
-      // towards the target is the better one.
-      const int32_t sign = wanted < 0 ? 8 : 0;
+      // Each large magnitude leads to a step index of its own. Its sign is
+      // the one that misses less at magnitude 4; near a limit, where the
+      // other sign clips, that need not be the sign towards the target.
+      const int32_t up = Clip16(node.Predictor + steps[4].Difference);
+      const int32_t down = Clip16(node.Predictor + steps[12].Difference);
+      const int32_t sign = std::abs(target[t] - down) < std::abs(target[t] - up) ? 8 : 0;
       for (int32_t large = 4; large <= 7; ++large) {
         Extend(*next, steps, index, node, sign | large, target[t], history);
       }
