@@ -143,7 +143,7 @@ TRunOutcome EncodeFiles(const TOptions& options) {
   }
   if (!LayOutTracks(header, trackBytes)) {
     outcome = Failure(TRunProblem::TooLarge, options.Output);
-    outcome.Value = trackBytes[0] > trackBytes[1] ? trackBytes[0] : trackBytes[1];
+    outcome.Value = trackBytes[0] + trackBytes[1];
     return outcome;
   }
 

@@ -130,8 +130,9 @@ std::string RunProblemText(const TRunOutcome& outcome) {
              outcome.OtherFile + " (--like), so it would play at the wrong speed: resample " +
              "first (e.g. sox " + file + " -r " + otherRate + " resampled.wav)";
     case TRunProblem::TooLarge:
-      return file + ": a track of " + rate +
-             " bytes would not fit the XA header's signed 32-bit sizes; nothing written";
+      return file + ": tracks of " + rate +
+             " bytes would not fit the XA header's signed 32-bit offsets and sizes; nothing "
+             "written";
     case TRunProblem::OutOfMemory:
       return file + ": not enough memory to encode; nothing written";
     case TRunProblem::CannotCreate:
