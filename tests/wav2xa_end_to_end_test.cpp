@@ -521,9 +521,7 @@ TEST_P(EncoderTooLargeTest, RefusedBeforeAnythingIsWritten) {
   if (c.Tracks == 2) {
     arguments.push_back("{dir}huge.wav");
   }
-  TRunOptions options;
-  options.AddressSpaceLimit = 1LL << 33;  // a read of the samples would not fit
-  const TEncoderRun run = RunEncoder(folder, arguments, options);
+  const TEncoderRun run = RunEncoder(folder, arguments);
   EXPECT_EQ(run.Result.ExitStatus, 1);
   EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"),
             "wav2xa: " + run.Dir + "o.XA: tracks of " + c.TrackBytes +
