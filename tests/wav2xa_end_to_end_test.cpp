@@ -41,20 +41,27 @@ std::string Replace(std::string text, const std::string& from, const std::string
 }
 
 // Runs the encoder in the folder; "{dir}" in an argument or in expected text
-// stands for the folder as the encoder under test names it.
+// stands for the folder as the encoder under test names it, "{/}" for its
+// separator.
 struct TEncoderRun {
   TRunResult Result;
   std::string Dir;
+  std::string Separator;
 };
+
+std::string Expand(const std::string& text, const TEncoderRun& run) {
+  return Replace(Replace(text, "{dir}", run.Dir), "{/}", run.Separator);
+}
 
 TEncoderRun RunEncoder(const TTestFolder& folder, const std::vector<std::string>& arguments,
                        const TRunOptions& base = {}) {
   const TConverterUnderTest encoder = EncoderUnderTest();
   TEncoderRun run;
   run.Dir = ConverterPath(encoder, folder.Path);
+  run.Separator = encoder.UnderWine ? "\\" : "/";
   std::vector<std::string> argv = encoder.Launcher;
   for (const std::string& argument : arguments) {
-    argv.push_back(Replace(argument, "{dir}", run.Dir));
+    argv.push_back(Expand(argument, run));
   }
   TRunOptions options = base;
   options.WorkingDirectory = folder.Path;
@@ -452,8 +459,8 @@ const TErrorCase kErrorCases[] = {
      1},
     {"OutputFolderMissing",
      {{"a.wav", kGoodWav}},
-     {"-o", "{dir}nowhere/o.XA", "{dir}a.wav"},
-     "wav2xa: {dir}nowhere/o.XA: cannot create a file in its folder; nothing written\n",
+     {"-o", "{dir}nowhere{/}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}nowhere{/}o.XA: cannot create a file in its folder; nothing written\n",
      1},
 };
 
@@ -466,11 +473,7 @@ TEST_P(EncoderErrorTest, OneLineAndTheFolderUntouched) {
   const TFolderSnapshot before = folder.Snapshot();
   const TEncoderRun run = RunEncoder(folder, c.Arguments);
   EXPECT_EQ(run.Result.ExitStatus, c.ExitStatus);
-  std::string expected = Replace(c.Error, "{dir}", run.Dir);
-  if (run.Dir != folder.Path) {
-    expected = Replace(expected, "/", "\\");  // under Wine every separator is Windows'
-  }
-  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"), expected);
+  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"), Expand(c.Error, run));
   EXPECT_EQ(run.Result.StandardOutput, "");
   ExpectOnlyWritten(before, folder.Snapshot(), {});
 }

@@ -176,7 +176,17 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
       const int32_t up = Clip16(node.Predictor + steps[4].Difference);
       const int32_t down = Clip16(node.Predictor + steps[12].Difference);
       const int32_t sign = std::abs(target[t] - down) < std::abs(target[t] - up) ? 8 : 0;
-      for (int32_t large = 4; large <= 7; ++large) {
+      int smallest = 4;
+      int largest = 7;
+      if (effort.LargeCodes < 4) {
+        // The nearest large magnitude, and LargeCodes - 1 on each side of it.
+        const int32_t fourths = 4 * magnitude;
+        const int nearest = std::max(4, 3 + (fourths >= 4 * step) + (fourths >= 5 * step) +
+                                            (fourths >= 6 * step) + (fourths >= 7 * step));
+        smallest = std::max(4, nearest - effort.LargeCodes + 1);
+        largest = std::min(7, nearest + effort.LargeCodes - 1);
+      }
+      for (int32_t large = smallest; large <= largest; ++large) {
         Extend(*next, steps, index, node, sign | large, target[t], history);
       }
     }
@@ -292,9 +302,9 @@ void EncodeBlocksOrFail(TTrackJob& job, int worker) {
 
 TSearchEffort EffortOf(TQuality quality) {
   static constexpr TSearchEffort kEfforts[] = {
-      {2, 0},   // fast
-      {16, 0},  // good
-      {89, 1},  // best: every step index, every code that leads somewhere new
+      {2, 0, 1},   // fast
+      {16, 0, 4},  // good
+      {89, 1, 4},  // best: every step index, every code that leads somewhere new
   };
   return kEfforts[static_cast<int>(quality)];
 }

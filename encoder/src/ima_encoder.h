@@ -20,6 +20,7 @@ struct TSearchEffort {
   // with this many neighbours on each side, and the four large magnitudes
   // towards the target.
   int SmallNeighbours;
+  int LargeCodes;
 };
 
 TSearchEffort EffortOf(TQuality quality);
