@@ -594,4 +594,31 @@ TEST(EncoderTest, NoProgressLineWithoutTerminal) {
   EXPECT_EQ(run.Result.StandardError, "");
 }
 
+// On a terminal, a long input shows its progress on one line that ends at
+// 100 per cent; -q hides it. script(1) gives the encoder a terminal.
+TEST(EncoderTest, ProgressLineOnATerminal) {
+  if (EncoderUnderTest().UnderWine || access("/usr/bin/script", X_OK) != 0) {
+    GTEST_SKIP() << "needs script(1) and the native encoder";
+  }
+  TTestFolder folder;
+  folder.Add({{"a.wav", WavFileBytes(8000, ToneFrames(8000 * 12, 440, 440, 5000))}});
+  for (const bool quiet : {false, true}) {
+    const std::string command = std::string(WAV2XA_PATH) + (quiet ? " -q" : "") +
+                                " -f --quality fast -o " + folder.Path + "o.XA " + folder.Path +
+                                "a.wav";
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    const TRunResult result =
+        RunProgram({"/usr/bin/script", "-qec", command, "/dev/null"}, options);
+    EXPECT_EQ(result.ExitStatus, 0);
+    const std::string line = "wav2xa: encoding " + folder.Path + "o.XA: 100%";
+    if (quiet) {
+      EXPECT_EQ(result.StandardOutput, "");
+    } else {
+      EXPECT_NE(result.StandardOutput.find("\r" + line + "\r\n"), std::string::npos)
+          << result.StandardOutput;
+    }
+  }
+}
+
 }  // namespace
