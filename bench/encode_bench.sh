@@ -38,7 +38,7 @@ trap 'rm -rf "$work"' EXIT
 input=$work/music.wav
 sox "$music" -b 16 -e signed "$input" trim 0 "$seconds"
 echo "input: the first $seconds s of $music, $(soxi -r "$input") Hz, $(soxi -c "$input") channels"
-echo "block size 2048 bytes for every encoder (sox: its own, shown below); $(nproc) processors"
+echo "blocks of 2048 bytes (sox: its own, shown below); $(nproc) processors"
 echo
 
 # The wall-clock seconds of one run of the command.
@@ -72,7 +72,7 @@ declare -A time_of snr_of
 report() {
   time_of[$1]=$2
   snr_of[$1]=$3
-  printf '%-28s %8s dB %9s s\n' "$1" "$3" "$2"
+  printf '%-32s %8s dB %9.2f s\n' "$1" "$3" "$2"
 }
 
 t=$(median_seconds "$runs" ffmpeg_encode 0 "$work/ff0.wav")
@@ -81,8 +81,9 @@ report "ffmpeg -trellis 0" "$t" "$("$snr" "$input" "$work/ff0_decoded.wav")"
 
 t=$(median_seconds "$runs" sox "$input" -e ima-adpcm "$work/sox.wav")
 ffmpeg_decode "$work/sox.wav" "$work/sox_decoded.wav"
-report "sox -e ima-adpcm ($(ffprobe -v error -show_entries stream=block_align -of csv=p=0 \
-  "$work/sox.wav") B)" "$t" "$("$snr" "$input" "$work/sox_decoded.wav")"
+# sox picks its own block size; the fmt chunk's block align tells it.
+report "sox -e ima-adpcm ($(od -An -tu2 -j32 -N2 "$work/sox.wav" | tr -d ' ') B blocks)" "$t" \
+  "$("$snr" "$input" "$work/sox_decoded.wav")"
 
 t=$(median_seconds 1 ffmpeg_encode 8 "$work/ff8.wav")
 ffmpeg_decode "$work/ff8.wav" "$work/ff8_decoded.wav"

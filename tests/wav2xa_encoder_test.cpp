@@ -151,7 +151,7 @@ TEST(EncoderTest, MoreSearchGivesMoreQuality) {
     }
     return 10 * std::log10(signal / noise);
   };
-  const double oneAtATime = snrOf({1, 0, 4});
+  const double oneAtATime = snrOf({1, 0, 4, 1});
   const double fast = snrOf(EffortOf(TQuality::Fast));
   const double good = snrOf(EffortOf(TQuality::Good));
   const double best = snrOf(EffortOf(TQuality::Best));

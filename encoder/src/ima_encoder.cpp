@@ -56,61 +56,83 @@ int32_t Clip16(int32_t value) {
 constexpr uint8_t kSmallCodeByLevel[8] = {11, 10, 9, 8, 0, 1, 2, 3};
 
 // One path of the trellis: the decoder's state after the latest sample (the
-// step index is the node's place) and the squared error of the way there.
+// step index is where the node is kept), the squared error of the way there
+// and its last step: the previous node's slot << 4 | the code.
 struct TNode {
   int64_t Cost;
   int32_t Predictor;
+  uint16_t Way;
 };
 
-constexpr int64_t kUnreached = INT64_MAX;
 constexpr int kStates = kMaxStepIndex + 1;
 constexpr int kParentShift = 4;
+constexpr int kMaxPathsPerIndex = 4;
 
-// The buffers of one worker, kept from block to block.
-// The paths after one sample, by step index.
+// The paths after one sample, by step index, each index's cheapest first.
 struct TLayer {
-  TNode Nodes[kStates];
-  uint8_t Reached[kStates];  // the step indexes reached, in no order
+  TNode Nodes[kStates][kMaxPathsPerIndex];
+  uint8_t Paths[kStates] = {};  // the paths kept per step index
+  uint8_t Reached[kStates];     // the step indexes reached, in no order
   int Count = 0;
 };
 
+// The buffers of one worker, kept from block to block.
 struct TSearchWork {
   TLayer Layers[2];  // the latest sample's and the next one's, in turn
-  // Per sample and step index, how the cheapest path there came: the
-  // previous step index << 4 | the code. At the first sample, nothing.
+  // Per sample and node slot (step index x paths + path), the node's Way.
   std::vector<uint16_t> History;
   std::vector<int32_t> Target;
 };
 
-// Offers the path that code takes from one node; the cheapest path into each
-// step index survives, since from one step index on the paths differ only by
-// their predictor, which the next codes can correct at once.
-inline void Extend(TLayer& next, const TCodeStep* steps, int from, const TNode& node, int32_t code,
-                   int32_t target, uint16_t* history) {
+// Offers the path that code takes from a node. Per step index the cheapest
+// few paths with different predictors survive: from one step index on, paths
+// differ only by their predictor, which the next codes can mostly correct.
+inline void Extend(TLayer& next, int paths, const TCodeStep* steps, int fromSlot, const TNode& node,
+                   int32_t code, int32_t target) {
   const int32_t decoded = Clip16(node.Predictor + steps[code].Difference);
   const int64_t error = target - decoded;
-  const int64_t cost = node.Cost + error * error;
+  const TNode path = {node.Cost + error * error, decoded,
+                      static_cast<uint16_t>(fromSlot << kParentShift | code)};
   const int32_t index = steps[code].NextIndex;
-  TNode& into = next.Nodes[index];
-  if (into.Cost == kUnreached) {
+  TNode* kept = next.Nodes[index];
+  int count = next.Paths[index];
+  if (count == 0) {
     next.Reached[next.Count++] = static_cast<uint8_t>(index);
   }
-  if (cost < into.Cost) {
-    into = {cost, decoded};
-    history[index] = static_cast<uint16_t>(from << kParentShift | code);
+  for (int p = 0; p < count; ++p) {
+    if (kept[p].Predictor == decoded) {
+      if (kept[p].Cost <= path.Cost) {
+        return;  // the same state, reached more cheaply
+      }
+      std::copy(kept + p + 1, kept + count, kept + p);
+      --count;
+      break;
+    }
   }
+  if (count == paths && path.Cost >= kept[count - 1].Cost) {
+    next.Paths[index] = static_cast<uint8_t>(count);
+    return;
+  }
+  int position = count < paths ? count++ : count - 1;
+  while (position > 0 && kept[position - 1].Cost > path.Cost) {
+    kept[position] = kept[position - 1];
+    --position;
+  }
+  kept[position] = path;
+  next.Paths[index] = static_cast<uint8_t>(count);
 }
 
-// Picks the nodes to extend: the cheapest kept of those reached, as cost and
-// step index in one number, so that the selection compares plain integers.
-// Of equal costs the larger step wins: at the clipping limits many paths cost
-// nothing, and only the largest step can leave the limit at once.
-int NodesToExtend(const TLayer& layer, int kept, uint64_t* order) {
+// Picks the step indexes to extend: the cheapest kept of those reached, by
+// their cheapest path, as cost and index in one number, so that the selection
+// compares plain integers. Of equal costs the larger step wins: at the
+// clipping limits many paths cost nothing, and only the largest step can
+// leave the limit at once.
+int IndexesToExtend(const TLayer& layer, int kept, uint64_t* order) {
   int count = 0;
   for (int n = 0; n < layer.Count; ++n) {
     const int index = layer.Reached[n];
     const uint64_t entry =
-        static_cast<uint64_t>(layer.Nodes[index].Cost) << 7 | (kMaxStepIndex - index);
+        static_cast<uint64_t>(layer.Nodes[index][0].Cost) << 7 | (kMaxStepIndex - index);
     if (count == kept && entry >= order[count - 1]) {
       continue;
     }
@@ -124,8 +146,48 @@ int NodesToExtend(const TLayer& layer, int kept, uint64_t* order) {
   return count;
 }
 
-// A trellis over the decoder's states: for every step index the cheapest
-// path that reaches it, and from the effort's count of the cheapest of them
+// Offers every code the effort tries from one node.
+void ExtendNode(TLayer& next, const TSearchEffort& effort, int paths, const TCodeStep* steps,
+                int index, int slot, const TNode& node, int32_t target) {
+  const int32_t wanted = target - node.Predictor;
+  const int32_t magnitude = wanted < 0 ? -wanted : wanted;
+  // Among the small codes, which all lead to index - 1, the nearest: the
+  // magnitude m gives about (2m + 1) x step / 8.
+  const int32_t step = kImaStepSizeTable[index];
+  const int small =
+      (4 * magnitude >= step) + (4 * magnitude >= 2 * step) + (4 * magnitude >= 3 * step);
+  // On the target itself, the way towards the nearer limit: clipped there,
+  // the code misses nothing.
+  const bool downwards = wanted < 0 || (wanted == 0 && node.Predictor < 0);
+  const int level = downwards ? 3 - small : 4 + small;
+  const int lowest = level > effort.SmallNeighbours ? level - effort.SmallNeighbours : 0;
+  const int highest = level < 7 - effort.SmallNeighbours ? level + effort.SmallNeighbours : 7;
+  for (int l = lowest; l <= highest; ++l) {
+    Extend(next, paths, steps, slot, node, kSmallCodeByLevel[l], target);
+  }
+  // Each large magnitude leads to a step index of its own. Its sign is the
+  // one that misses less at magnitude 4; near a limit, where the other sign
+  // clips, that need not be the sign towards the target.
+  const int32_t up = Clip16(node.Predictor + steps[4].Difference);
+  const int32_t down = Clip16(node.Predictor + steps[12].Difference);
+  const int32_t sign = std::abs(target - down) < std::abs(target - up) ? 8 : 0;
+  int smallest = 4;
+  int largest = 7;
+  if (effort.LargeCodes < 4) {
+    // The nearest large magnitude, and LargeCodes - 1 on each side of it.
+    const int32_t fourths = 4 * magnitude;
+    const int nearest = std::max(4, 3 + (fourths >= 4 * step) + (fourths >= 5 * step) +
+                                        (fourths >= 6 * step) + (fourths >= 7 * step));
+    smallest = std::max(4, nearest - effort.LargeCodes + 1);
+    largest = std::min(7, nearest + effort.LargeCodes - 1);
+  }
+  for (int32_t large = smallest; large <= largest; ++large) {
+    Extend(next, paths, steps, slot, node, sign | large, target);
+  }
+}
+
+// A trellis over the decoder's states: per step index the cheapest few paths
+// that reach it, and from the effort's count of the cheapest step indexes
 // every code that leads somewhere new. All step indexes start the block, so
 // its header's index is the root of the path that wins.
 void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effort,
@@ -133,66 +195,43 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
   const TCodeTable& table = CodeTable();
   const int32_t* target = work.Target.data();
   const int kept = std::clamp(effort.KeptStates, 1, kStates);
-  work.History.resize(static_cast<size_t>(count) * kStates);
+  const int paths = std::clamp(effort.PathsPerIndex, 1, kMaxPathsPerIndex);
+  const size_t slots = static_cast<size_t>(kStates * paths);
+  work.History.resize(static_cast<size_t>(count) * slots);
   TLayer* current = &work.Layers[0];
   TLayer* next = &work.Layers[1];
   for (int index = 0; index < kStates; ++index) {
-    current->Nodes[index] = {0, target[0]};
+    current->Nodes[index][0] = {0, target[0], 0};
+    current->Paths[index] = 1;
     current->Reached[index] = static_cast<uint8_t>(index);
-    next->Nodes[index].Cost = kUnreached;
+    next->Paths[index] = 0;
   }
   current->Count = kStates;
   next->Count = 0;
 
   uint64_t order[kStates];
   for (int t = 1; t < count; ++t) {
-    uint16_t* history = &work.History[static_cast<size_t>(t) * kStates];
     // Every start is free: the header's predictor is the first sample itself.
     const int extended = t == 1 ? kStates : kept;
-    const int nodes = NodesToExtend(*current, extended, order);
-    for (int n = 0; n < nodes; ++n) {
+    const int indexes = IndexesToExtend(*current, extended, order);
+    for (int n = 0; n < indexes; ++n) {
       const int index = kMaxStepIndex - static_cast<int>(order[n] & 127);
-      const TNode node = current->Nodes[index];
       const TCodeStep* steps = table.Steps[index];
-      const int32_t wanted = target[t] - node.Predictor;
-      const int32_t magnitude = wanted < 0 ? -wanted : wanted;
-      // Among the small codes, which all lead to index - 1, the nearest: the
-      // magnitude m gives about (2m + 1) x step / 8.
-      const int32_t step = kImaStepSizeTable[index];
-      const int small =
-          (4 * magnitude >= step) + (4 * magnitude >= 2 * step) + (4 * magnitude >= 3 * step);
-      // On the target itself, the way towards the nearer limit: clipped there,
-      // the code misses nothing.
-      const bool downwards = wanted < 0 || (wanted == 0 && node.Predictor < 0);
-      const int level = downwards ? 3 - small : 4 + small;
-      const int lowest = level > effort.SmallNeighbours ? level - effort.SmallNeighbours : 0;
-      const int highest = level < 7 - effort.SmallNeighbours ? level + effort.SmallNeighbours : 7;
-      for (int l = lowest; l <= highest; ++l) {
-        Extend(*next, steps, index, node, kSmallCodeByLevel[l], target[t], history);
+      for (int p = 0; p < current->Paths[index]; ++p) {
+        ExtendNode(*next, effort, paths, steps, index, index * paths + p, current->Nodes[index][p],
+                   target[t]);
       }
-      // Each large magnitude leads to a step index of its own. Its sign is
-      // the one that misses less at magnitude 4; near a limit, where the
-      // other sign clips, that need not be the sign towards the target.
-      const int32_t up = Clip16(node.Predictor + steps[4].Difference);
-      const int32_t down = Clip16(node.Predictor + steps[12].Difference);
-      const int32_t sign = std::abs(target[t] - down) < std::abs(target[t] - up) ? 8 : 0;
-      int smallest = 4;
-      int largest = 7;
-      if (effort.LargeCodes < 4) {
-        // The nearest large magnitude, and LargeCodes - 1 on each side of it.
-        const int32_t fourths = 4 * magnitude;
-        const int nearest = std::max(4, 3 + (fourths >= 4 * step) + (fourths >= 5 * step) +
-                                            (fourths >= 6 * step) + (fourths >= 7 * step));
-        smallest = std::max(4, nearest - effort.LargeCodes + 1);
-        largest = std::min(7, nearest + effort.LargeCodes - 1);
-      }
-      for (int32_t large = smallest; large <= largest; ++large) {
-        Extend(*next, steps, index, node, sign | large, target[t], history);
+    }
+    uint16_t* history = &work.History[static_cast<size_t>(t) * slots];
+    for (int n = 0; n < next->Count; ++n) {
+      const int index = next->Reached[n];
+      for (int p = 0; p < next->Paths[index]; ++p) {
+        history[index * paths + p] = next->Nodes[index][p].Way;
       }
     }
     // The old nodes become the next sample's empty ones.
     for (int n = 0; n < current->Count; ++n) {
-      current->Nodes[current->Reached[n]].Cost = kUnreached;
+      current->Paths[current->Reached[n]] = 0;
     }
     current->Count = 0;
     std::swap(current, next);
@@ -201,19 +240,20 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
   int best = current->Reached[0];
   for (int n = 1; n < current->Count; ++n) {
     const int index = current->Reached[n];
-    if (current->Nodes[index].Cost < current->Nodes[best].Cost) {
+    if (current->Nodes[index][0].Cost < current->Nodes[best][0].Cost) {
       best = index;
     }
   }
   result.Predictor = static_cast<int16_t>(target[0]);
-  result.SquaredError = current->Nodes[best].Cost;
+  result.SquaredError = current->Nodes[best][0].Cost;
   result.Codes.resize(static_cast<size_t>(count - 1));
+  int slot = best * paths;
   for (int t = count - 1; t >= 1; --t) {
-    const uint16_t way = work.History[static_cast<size_t>(t) * kStates + best];
+    const uint16_t way = work.History[static_cast<size_t>(t) * slots + slot];
     result.Codes[t - 1] = static_cast<uint8_t>(way & 15);
-    best = way >> kParentShift;
+    slot = way >> kParentShift;
   }
-  result.StepIndex = static_cast<uint8_t>(best);
+  result.StepIndex = static_cast<uint8_t>(slot / paths);
 }
 
 void LoadTarget(TSearchWork& work, const int16_t* frames, int64_t available, int channel,
@@ -302,9 +342,9 @@ void EncodeBlocksOrFail(TTrackJob& job, int worker) {
 
 TSearchEffort EffortOf(TQuality quality) {
   static constexpr TSearchEffort kEfforts[] = {
-      {2, 0, 1},   // fast
-      {16, 0, 4},  // good
-      {89, 1, 4},  // best: every step index, every code that leads somewhere new
+      {2, 0, 1, 1},   // fast
+      {16, 0, 4, 1},  // good
+      {48, 1, 4, 4},  // best: on music as good as all 89 indexes, in two thirds of the time
   };
   return kEfforts[static_cast<int>(quality)];
 }

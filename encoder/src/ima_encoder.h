@@ -20,7 +20,8 @@ struct TSearchEffort {
   // with this many neighbours on each side, and the four large magnitudes
   // towards the target.
   int SmallNeighbours;
-  int LargeCodes;
+  int LargeCodes;     // around the nearest large magnitude; 4: all of them
+  int PathsPerIndex;  // paths with different predictors kept per step index, 1 to 4
 };
 
 TSearchEffort EffortOf(TQuality quality);
