@@ -98,6 +98,15 @@ inline void Extend(TLayer& next, int paths, const TCodeStep* steps, int fromSlot
   int count = next.Paths[index];
   if (count == 0) {
     next.Reached[next.Count++] = static_cast<uint8_t>(index);
+    kept[0] = path;
+    next.Paths[index] = 1;
+    return;
+  }
+  if (paths == 1) {  // the common case, kept short
+    if (path.Cost < kept[0].Cost) {
+      kept[0] = path;
+    }
+    return;
   }
   for (int p = 0; p < count; ++p) {
     if (kept[p].Predictor == decoded) {
