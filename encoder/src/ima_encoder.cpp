@@ -84,32 +84,13 @@ struct TSearchWork {
   std::vector<int32_t> Target;
 };
 
-// Offers the path that code takes from a node. Per step index the cheapest
-// few paths with different predictors survive: from one step index on, paths
-// differ only by their predictor, which the next codes can mostly correct.
-inline void Extend(TLayer& next, int paths, const TCodeStep* steps, int fromSlot, const TNode& node,
-                   int32_t code, int32_t target) {
-  const int32_t decoded = Clip16(node.Predictor + steps[code].Difference);
-  const int64_t error = target - decoded;
-  const TNode path = {node.Cost + error * error, decoded,
-                      static_cast<uint16_t>(fromSlot << kParentShift | code)};
-  const int32_t index = steps[code].NextIndex;
+// Keeps the path among an index's paths, cheapest first, when it is one of
+// the cheapest few with different predictors.
+void KeepAmongPaths(TLayer& next, int paths, int32_t index, const TNode& path) {
   TNode* kept = next.Nodes[index];
   int count = next.Paths[index];
-  if (count == 0) {
-    next.Reached[next.Count++] = static_cast<uint8_t>(index);
-    kept[0] = path;
-    next.Paths[index] = 1;
-    return;
-  }
-  if (paths == 1) {  // the common case, kept short
-    if (path.Cost < kept[0].Cost) {
-      kept[0] = path;
-    }
-    return;
-  }
   for (int p = 0; p < count; ++p) {
-    if (kept[p].Predictor == decoded) {
+    if (kept[p].Predictor == path.Predictor) {
       if (kept[p].Cost <= path.Cost) {
         return;  // the same state, reached more cheaply
       }
@@ -129,6 +110,27 @@ inline void Extend(TLayer& next, int paths, const TCodeStep* steps, int fromSlot
   }
   kept[position] = path;
   next.Paths[index] = static_cast<uint8_t>(count);
+}
+
+// Offers the path that code takes from a node. Per step index the cheapest
+// few paths with different predictors survive: from one step index on, paths
+// differ only by their predictor, which the next codes can mostly correct.
+inline void Extend(TLayer& next, int paths, const TCodeStep* steps, int fromSlot, const TNode& node,
+                   int32_t code, int32_t target) {
+  const int32_t decoded = Clip16(node.Predictor + steps[code].Difference);
+  const int64_t error = target - decoded;
+  const TNode path = {node.Cost + error * error, decoded,
+                      static_cast<uint16_t>(fromSlot << kParentShift | code)};
+  const int32_t index = steps[code].NextIndex;
+  if (next.Paths[index] == 0) {
+    next.Reached[next.Count++] = static_cast<uint8_t>(index);
+    next.Nodes[index][0] = path;
+    next.Paths[index] = 1;
+  } else if (paths > 1) {
+    KeepAmongPaths(next, paths, index, path);
+  } else if (path.Cost < next.Nodes[index][0].Cost) {
+    next.Nodes[index][0] = path;
+  }
 }
 
 // Picks the step indexes to extend: the cheapest kept of those reached, by
