@@ -7,12 +7,9 @@ include(GNUInstallDirs)
 # --strip, so the default is set here, ahead of every install rule.
 install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP 1)\nendif()")
 
-set(sondrel_programs xa_tool)
+set(sondrel_programs xa_tool wav2xa)
 if(TARGET sondrel)
   list(APPEND sondrel_programs sondrel)
-endif()
-if(TARGET wav2xa)
-  list(APPEND sondrel_programs wav2xa)
 endif()
 
 if(WIN32)
@@ -34,10 +31,7 @@ else()
 
   # Man pages go compressed, with no name or time in the gzip header, as
   # Debian wants them.
-  set(man_pages xa2wav.1)
-  if(TARGET wav2xa)
-    list(APPEND man_pages wav2xa.1)
-  endif()
+  set(man_pages xa2wav.1 wav2xa.1)
   set(compressed_pages)
   foreach(page IN LISTS man_pages)
     set(filled ${CMAKE_BINARY_DIR}/man/${page})

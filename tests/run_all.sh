@@ -33,6 +33,9 @@ ctest --preset sanitize -j "$jobs"
 step "short fuzz run (bash fuzz/run_fuzzer.sh <seconds> runs it longer)"
 bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-60}"
 
+step "short fuzz run of the encoder's WAV reader (bash fuzz/run_wav_reader_fuzzer.sh <seconds>)"
+bash fuzz/run_wav_reader_fuzzer.sh "${FUZZ_SECONDS:-60}"
+
 step "Windows builds: 32-bit and 64-bit (MinGW-w64)"
 for preset in win32 win64; do
   cmake --preset "$preset" >/dev/null
@@ -51,6 +54,9 @@ timeout --kill-after=30 1800 bash tests/wine/run_converter_suites.sh build/win64
 
 step "the window (sondrel) under Wine and Xvfb: resources of both builds, then its real window"
 timeout --kill-after=30 900 bash tests/frontend_wine/run.sh build/win64/sondrel-window.png
+
+step "the encoder's end-to-end suite under Wine (64-bit wav2xa.exe)"
+timeout --kill-after=30 1200 bash tests/wine/run_wav2xa_suite.sh build/win64 build/native
 
 step "release packages (cmake --workflow --preset release), installed and run as users get them"
 cmake --workflow --preset release

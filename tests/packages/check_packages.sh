@@ -2,11 +2,10 @@
 # Checks the release packages as users get them: the Debian package with
 # lintian, installed with dpkg (and removed again at the end) and run from the
 # PATH; the tarball, and `cmake --install` of the native build, against the
-# package; the 64-bit ZIP unpacked and its
-# programs run under Wine from the unpacked folder, the window included; the
-# 32-bit ZIP's programs for their format and imports. Needs root (dpkg), the
-# native build (for the expected WAV files) and the win64 build (the window's
-# test driver). wav2xa is checked where the packages hold it.
+# package; the 64-bit ZIP unpacked and its programs run under Wine from the
+# unpacked folder, the window included; the 32-bit ZIP's programs for their
+# format and imports. Needs root (dpkg), the native build (for the expected WAV
+# files) and the win64 build (the window's test driver).
 #
 #   bash tests/packages/check_packages.sh [PACKAGES_FOLDER]
 #
@@ -84,8 +83,7 @@ same_wavs() {
 
 echo "-- the Debian package"
 deb_files=$(dpkg-deb -c "$deb" | files_of_listing)
-programs=(xa2wav)
-grep -qx bin/wav2xa <<<"$deb_files" && programs+=(wav2xa)
+programs=(xa2wav wav2xa)
 check "lintian: no error, no warning" lintian --fail-on error,warning "$deb"
 expected_files=$(
   for program in "${programs[@]}"; do echo "bin/$program" "share/man/man1/$program.1.gz"; done
@@ -131,9 +129,9 @@ check "cmake --install strips xa2wav" stripped_elf "$work/prefix/bin/xa2wav"
 check_zip() {
   local zip=$1 objdump=$2 folder=sondrel-$version-$3
   local expected="$folder/LICENSE.txt $folder/README.txt $folder/TOOL.EXE $folder/sondrel.exe"
+  expected+=" $folder/wav2xa.exe"
   local listed
   listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
-  grep -q '/wav2xa\.exe$' <<<"$listed" && expected+=" $folder/wav2xa.exe"
   check "$3: the ZIP holds one folder with the programs and texts" \
     same_text "$listed" "$(echo $expected | tr ' ' '\n' | sort)"
   unzip -q "$zip" -d "$work/$3"
@@ -172,10 +170,8 @@ mkdir -p "$work/wine"
 cp samples/Chord.XA "$work/wine/"
 (cd "$folder64" && wine_run 60 TOOL.EXE "$(windows_path "$work/wine/Chord.XA")" >/dev/null) || true
 check "TOOL.EXE converts the sample as the native build does" same_wavs "$work/wine"
-if [ -f "$folder64/wav2xa.exe" ]; then
-  check "wav2xa.exe --version" same_text \
-    "$(cd "$folder64" && wine_run 60 wav2xa.exe --version | tr -d '\r')" "wav2xa $version"
-fi
+check "wav2xa.exe --version" same_text \
+  "$(cd "$folder64" && wine_run 60 wav2xa.exe --version | tr -d '\r')" "wav2xa $version"
 mkdir -p "$work/ui/convert"
 cp samples/Chord.XA "$work/ui/convert/"
 check "the window finds TOOL.EXE beside it, and the two convert the sample" \

@@ -1,0 +1,147 @@
+#include "command_line.h"
+
+#include <cstdlib>
+
+const char kUsage[] =
+    "wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"
+    "  -o, --output FILE     the XA file to write (required)\n"
+    "  --like FILE.XA        take magic, reserved fields, compression and block size from an "
+    "existing XA file\n"
+    "  --pcm                 store 16-bit PCM (compression 0) instead of IMA ADPCM (compression "
+    "1)\n"
+    "  --block-size N        ADPCM block size in bytes: even, at least 8 (default 2048)\n"
+    "  --quality fast|good|best   search effort of the ADPCM encoder (default good)\n"
+    "  -f, --force           replace an existing output file\n"
+    "  -q, --quiet           no progress display\n"
+    "  -h, --help, --version\n";
+
+namespace {
+
+TCommandLine Failure(std::string reason) {
+  TCommandLine line;
+  line.Command = TCommand::Error;
+  line.Error = std::move(reason);
+  return line;
+}
+
+bool ParseBlockSize(const std::string& text, int32_t& blockSize) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < 8 || value % 2 != 0 || value > kMaxBlockSize) {
+    return false;
+  }
+  blockSize = static_cast<int32_t>(value);
+  return true;
+}
+
+bool ParseQuality(const std::string& text, TQuality& quality) {
+  static constexpr struct {
+    const char* Name;
+    TQuality Quality;
+  } kQualities[] = {{"fast", TQuality::Fast}, {"good", TQuality::Good}, {"best", TQuality::Best}};
+  for (const auto& entry : kQualities) {
+    if (text == entry.Name) {
+      quality = entry.Quality;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  TCommandLine line;
+  TOptions& options = line.Options;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    std::string argument = arguments[i];
+    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+      options.Inputs.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // "--name=value" is read as "--name value".
+    std::string value;
+    bool valueAttached = false;
+    const size_t equals = argument.find('=');
+    if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+      argument.resize(equals);
+      valueAttached = true;
+    }
+    const bool takesValue = argument == "-o" || argument == "--output" || argument == "--like" ||
+                            argument == "--block-size" || argument == "--quality";
+    if (takesValue && !valueAttached) {
+      if (i + 1 >= arguments.size()) {
+        return Failure("option " + argument + " needs a value");
+      }
+      value = arguments[++i];
+    } else if (!takesValue && valueAttached) {
+      return Failure("option " + argument + " takes no value");
+    }
+
+    if (argument == "-h" || argument == "--help") {
+      line.Command = TCommand::Help;
+      return line;
+    }
+    if (argument == "--version") {
+      line.Command = TCommand::Version;
+      return line;
+    }
+    if (argument == "-o" || argument == "--output") {
+      if (!options.Output.empty()) {
+        return Failure("the output is given twice");
+      }
+      if (value.empty()) {
+        return Failure("the output name is empty");
+      }
+      options.Output = value;
+    } else if (argument == "--like") {
+      if (value.empty()) {
+        return Failure("the --like file name is empty");
+      }
+      options.Like = value;
+    } else if (argument == "--block-size") {
+      if (!ParseBlockSize(value, options.BlockSize)) {
+        return Failure("invalid block size \"" + value + "\": an even number from 8 to " +
+                       std::to_string(kMaxBlockSize));
+      }
+      options.BlockSizeGiven = true;
+    } else if (argument == "--quality") {
+      if (!ParseQuality(value, options.Quality)) {
+        return Failure("invalid quality \"" + value + "\": fast, good or best");
+      }
+    } else if (argument == "--pcm") {
+      options.Pcm = true;
+    } else if (argument == "-f" || argument == "--force") {
+      options.Force = true;
+    } else if (argument == "-q" || argument == "--quiet") {
+      options.Quiet = true;
+    } else {
+      return Failure("unknown option " + argument);
+    }
+  }
+
+  if (options.Output.empty()) {
+    return Failure("no output file given (-o OUTPUT.XA)");
+  }
+  if (options.Inputs.empty()) {
+    return Failure("no input file given");
+  }
+  if (options.Inputs.size() > 2) {
+    return Failure("at most two input files: track 0 and track 1");
+  }
+  if (!options.Like.empty() && (options.Pcm || options.BlockSizeGiven)) {
+    return Failure("--like takes the compression and block size from its file: leave out " +
+                   std::string(options.Pcm ? "--pcm" : "--block-size"));
+  }
+  line.Command = TCommand::Encode;
+  return line;
+}

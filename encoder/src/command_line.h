@@ -1,0 +1,37 @@
+// The encoder's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ima_encoder.h"
+
+constexpr int32_t kDefaultBlockSize = 2048;
+// Bounds the search's memory per block; far beyond any block size in use.
+constexpr int32_t kMaxBlockSize = 65536;
+
+extern const char kUsage[];
+
+struct TOptions {
+  std::string Output;
+  std::string Like;  // empty: no template
+  bool Pcm = false;
+  int32_t BlockSize = kDefaultBlockSize;
+  bool BlockSizeGiven = false;
+  TQuality Quality = TQuality::Good;
+  bool Force = false;
+  bool Quiet = false;
+  std::vector<std::string> Inputs;  // track 0, then track 1
+};
+
+enum class TCommand { Encode, Help, Version, Error };
+
+struct TCommandLine {
+  TCommand Command = TCommand::Error;
+  TOptions Options;
+  std::string Error;  // the reason, for TCommand::Error
+};
+
+// The arguments after the program's name.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -1,0 +1,205 @@
+#include "encode_files.h"
+
+#include <new>
+#include <vector>
+
+#include "encoder_platform.h"
+#include "ima_encoder.h"
+#include "little_endian.h"
+#include "output_file.h"
+#include "progress.h"
+
+namespace {
+
+// Tracks shorter than this play before a progress line would be worth reading.
+constexpr int64_t kProgressSeconds = 5;
+
+TRunOutcome Failure(TRunProblem problem, const std::string& file) {
+  TRunOutcome outcome;
+  outcome.Problem = problem;
+  outcome.File = file;
+  return outcome;
+}
+
+// An open input with its checked format.
+struct TInput {
+  TEncoderFile File;
+  TWavFormat Format;
+};
+
+struct TOpenInputs {
+  TInput Inputs[2];
+  ~TOpenInputs() {
+    for (TInput& input : Inputs) {
+      CloseInputFile(input.File);
+    }
+  }
+};
+
+TRunOutcome CheckOutputName(const TOptions& options) {
+  const TPathState state = PathState(options.Output);
+  if (state == TPathState::Other) {
+    return Failure(TRunProblem::OutputNotAFile, options.Output);
+  }
+  if (state == TPathState::File) {
+    // Replacing an input would lose it, --force or not.
+    for (const std::string& input : options.Inputs) {
+      if (SameExistingFile(input, options.Output)) {
+        return Failure(TRunProblem::OutputIsInput, options.Output);
+      }
+    }
+    if (!options.Like.empty() && SameExistingFile(options.Like, options.Output)) {
+      return Failure(TRunProblem::OutputIsInput, options.Output);
+    }
+    if (!options.Force) {
+      return Failure(TRunProblem::OutputExists, options.Output);
+    }
+  }
+  return {};
+}
+
+TRunOutcome ReadTemplate(const std::string& path, XaHeader& header) {
+  TEncoderFile file;
+  if (!OpenInputFile(file, path)) {
+    return Failure(TRunProblem::CannotOpen, path);
+  }
+  TTemplateOutcome read = ReadXaTemplate(FileSource(file, InputFileLength(file)), header);
+  CloseInputFile(file);
+  if (read.Problem != TTemplateProblem::None) {
+    TRunOutcome outcome = Failure(TRunProblem::BadTemplate, path);
+    outcome.Template = read;
+    return outcome;
+  }
+  return {};
+}
+
+TRunOutcome RateMismatch(TRunProblem problem, const std::string& file, int64_t rate,
+                         const std::string& otherFile, int64_t otherRate) {
+  TRunOutcome outcome = Failure(problem, file);
+  outcome.OtherFile = otherFile;
+  outcome.Value = rate;
+  outcome.OtherValue = otherRate;
+  return outcome;
+}
+
+// A PCM track's bytes: the frames as they are, little-endian.
+std::vector<uint8_t> PcmPayload(const TStereoSamples& samples) {
+  std::vector<uint8_t> bytes(2 * samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    PutU16Le(bytes.data() + 2 * i, static_cast<uint16_t>(samples[i]));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TRunOutcome EncodeFiles(const TOptions& options) {
+  TRunOutcome outcome = CheckOutputName(options);
+  if (outcome.Problem != TRunProblem::None) {
+    return outcome;
+  }
+
+  XaHeader header = NewXaHeader(0, options.Pcm ? CompressionPcm : CompressionImaAdpcm,
+                                options.Pcm ? 0 : options.BlockSize);
+  if (!options.Like.empty()) {
+    outcome = ReadTemplate(options.Like, header);
+    if (outcome.Problem != TRunProblem::None) {
+      return outcome;
+    }
+  }
+
+  const int tracks = static_cast<int>(options.Inputs.size());
+  TOpenInputs open;
+  for (int track = 0; track < tracks; ++track) {
+    const std::string& path = options.Inputs[track];
+    TInput& input = open.Inputs[track];
+    if (!OpenInputFile(input.File, path)) {
+      return Failure(TRunProblem::CannotOpen, path);
+    }
+    TWavOutcome read =
+        ReadWavFormat(FileSource(input.File, InputFileLength(input.File)), input.Format);
+    if (read.Problem != TWavProblem::None) {
+      outcome = Failure(TRunProblem::BadWav, path);
+      outcome.Wav = read;
+      return outcome;
+    }
+  }
+  const int64_t rate = open.Inputs[0].Format.SampleRate;
+  if (tracks == 2 && open.Inputs[1].Format.SampleRate != rate) {
+    return RateMismatch(TRunProblem::RatesDiffer, options.Inputs[1],
+                        open.Inputs[1].Format.SampleRate, options.Inputs[0], rate);
+  }
+  if (!options.Like.empty() && header.SampleRate != rate) {
+    return RateMismatch(TRunProblem::TemplateRate, options.Inputs[0], rate, options.Like,
+                        header.SampleRate);
+  }
+  header.SampleRate = static_cast<int32_t>(rate);
+
+  int64_t trackBytes[2] = {0, 0};
+  int64_t totalFrames = 0;
+  for (int track = 0; track < tracks; ++track) {
+    trackBytes[track] = TrackBytes(header, open.Inputs[track].Format.Frames);
+    totalFrames += open.Inputs[track].Format.Frames;
+  }
+  if (!LayOutTracks(header, trackBytes)) {
+    outcome = Failure(TRunProblem::TooLarge, options.Output);
+    outcome.Value = trackBytes[0] + trackBytes[1];
+    return outcome;
+  }
+
+  TProgress progress;
+  const bool showProgress = !options.Quiet && header.Compression == CompressionImaAdpcm &&
+                            totalFrames > kProgressSeconds * rate && StandardErrorIsTerminal();
+  if (showProgress) {
+    progress.Label = "wav2xa: encoding " + options.Output;
+    for (int track = 0; track < tracks; ++track) {
+      progress.Total += AdpcmBlockCount(open.Inputs[track].Format.Frames, header.BlockSize);
+    }
+  }
+
+  std::vector<uint8_t> payloads[2];
+  try {
+    for (int track = 0; track < tracks; ++track) {
+      TStereoSamples samples;
+      TInput& input = open.Inputs[track];
+      TWavOutcome read = ReadWavSamples(FileSource(input.File, InputFileLength(input.File)),
+                                        input.Format, samples);
+      if (read.Problem != TWavProblem::None) {
+        outcome = Failure(TRunProblem::BadWav, options.Inputs[track]);
+        outcome.Wav = read;
+        return outcome;
+      }
+      CloseInputFile(input.File);
+      if (header.Compression == CompressionImaAdpcm) {
+        payloads[track] = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality,
+                                           ProcessorCount(), showProgress ? &progress : nullptr);
+      } else {
+        payloads[track] = PcmPayload(samples);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return Failure(TRunProblem::OutOfMemory, options.Output);
+  }
+  if (showProgress) {
+    EndProgress(progress);
+  }
+
+  uint8_t headerBytes[kXaHeaderSize];
+  PutXaHeader(header, headerBytes);
+  const std::vector<TBytePiece> pieces = {{headerBytes, sizeof headerBytes},
+                                          {payloads[0].data(), payloads[0].size()},
+                                          {payloads[1].data(), payloads[1].size()}};
+  switch (WriteWholeOutput(options.Output, pieces, options.Force)) {
+    case TWriteProblem::None:
+      return {};
+    case TWriteProblem::CannotCreate:
+      return Failure(TRunProblem::CannotCreate, options.Output);
+    case TWriteProblem::WriteFailed:
+      return Failure(TRunProblem::WriteFailed, options.Output);
+    case TWriteProblem::TargetExists:
+      return Failure(TRunProblem::OutputExists, options.Output);
+    case TWriteProblem::MoveFailed:
+      return Failure(TRunProblem::MoveFailed, options.Output);
+  }
+  return Failure(TRunProblem::WriteFailed, options.Output);
+}

@@ -1,0 +1,42 @@
+// One run of the encoder: reads the inputs, checks everything that can be
+// checked before a byte is written, encodes and writes the XA file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "command_line.h"
+#include "wav_reader.h"
+#include "xa_writer.h"
+
+enum class TRunProblem {
+  None,
+  OutputNotAFile,  // File: the output, a folder or special file
+  OutputExists,    // File: the output
+  OutputIsInput,   // File: the output
+  CannotOpen,      // File: an input or the template
+  BadWav,          // File, Wav
+  BadTemplate,     // File, Template
+  RatesDiffer,     // File: track 1, OtherFile: track 0, Value and OtherValue their rates
+  TemplateRate,    // File: an input, OtherFile: the template, Value and OtherValue the rates
+  TooLarge,        // File: the output, Value: the bytes of the larger track
+  OutOfMemory,     // File: the output
+  CannotCreate,    // File: the output
+  WriteFailed,     // File: the output
+  MoveFailed,      // File: the output
+};
+
+struct TRunOutcome {
+  TRunProblem Problem = TRunProblem::None;
+  std::string File;
+  std::string OtherFile;
+  TWavOutcome Wav;
+  TTemplateOutcome Template;
+  int64_t Value = 0;
+  int64_t OtherValue = 0;
+};
+
+TRunOutcome EncodeFiles(const TOptions& options);
+
+// The line the user reads for a failed run, without the program's name.
+std::string RunProblemText(const TRunOutcome& outcome);

@@ -1,0 +1,56 @@
+// IMA ADPCM encoding into the XA block layout. Every candidate is scored by
+// what the converter's DecodeNibble makes of it, so that what is optimised is
+// exactly what gets played.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "stereo_samples.h"
+
+struct TProgress;
+
+enum class TQuality { Fast, Good, Best };
+
+// How hard the search works; one row per quality.
+struct TSearchEffort {
+  int KeptStates;  // the cheapest step indexes extended from one sample to the next
+  // Codes tried from each of them: the nearest small one (magnitude 0 to 3)
+  // with this many neighbours on each side, and the four large magnitudes
+  // towards the target.
+  int SmallNeighbours;
+  int LargeCodes;     // around the nearest large magnitude; 4: all of them
+  int PathsPerIndex;  // paths with different predictors kept per step index, 1 to 4
+};
+
+TSearchEffort EffortOf(TQuality quality);
+
+// Frames that one block of blockSize bytes holds per channel.
+inline int64_t FramesPerAdpcmBlock(int64_t blockSize) {
+  return blockSize - 7;
+}
+
+// Blocks needed for frames frames; the last one is padded.
+inline int64_t AdpcmBlockCount(int64_t frames, int64_t blockSize) {
+  const int64_t perBlock = FramesPerAdpcmBlock(blockSize);
+  return (frames + perBlock - 1) / perBlock;
+}
+
+// One channel of one block: the header and the codes that the search chose,
+// and the squared error of their decoding against the target.
+struct TChannelBlock {
+  int16_t Predictor = 0;
+  uint8_t StepIndex = 0;
+  std::vector<uint8_t> Codes;  // one nibble per frame after the first
+  int64_t SquaredError = 0;
+};
+
+// Searches the codes for count target samples of one channel (count >= 1).
+TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearchEffort& effort);
+
+// Encodes the frames into whole blocks of blockSize bytes (even, at least 8),
+// spread over workers threads; a last block that the frames do not fill goes
+// on holding the last frame. progress may be null.
+std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blockSize,
+                                      TQuality quality, int workers, TProgress* progress);

@@ -1,0 +1,146 @@
+// Every line that tells the user what went wrong, in one place.
+#include <cstdio>
+#include <string>
+
+#include "encode_files.h"
+
+namespace {
+
+// How a problem's number shows in its line.
+enum class TValueForm { None, Decimal, Hex, Letters };
+
+struct TWavText {
+  TWavProblem Problem;
+  TValueForm Form;
+  const char* Text;  // %s: the number
+};
+
+constexpr TWavText kWavTexts[] = {
+    {TWavProblem::TooShort, TValueForm::None, "too short to be a WAV file"},
+    {TWavProblem::NotRiffWave, TValueForm::None, "not a RIFF/WAVE file"},
+    {TWavProblem::RiffPastEnd, TValueForm::Decimal,
+     "truncated or forged header: the RIFF chunk claims %s bytes, more than the file holds"},
+    {TWavProblem::ChunkPastEnd, TValueForm::Letters,
+     "truncated or forged: the \"%s\" chunk claims more bytes than the file holds"},
+    {TWavProblem::NoFormatChunk, TValueForm::None, "no \"fmt \" chunk"},
+    {TWavProblem::TwoFormatChunks, TValueForm::None, "two \"fmt \" chunks"},
+    {TWavProblem::FormatChunkTooShort, TValueForm::Decimal,
+     "forged header: the \"fmt \" chunk is too short (%s bytes)"},
+    {TWavProblem::UnsupportedFormat, TValueForm::Hex,
+     "compressed or unknown format (tag %s); only PCM and IEEE float can be read"},
+    {TWavProblem::UnsupportedBits, TValueForm::Decimal,
+     "%s bits per sample cannot be read (PCM: 8, 16, 24 or 32; float: 32 or 64)"},
+    {TWavProblem::UnsupportedChannels, TValueForm::Decimal,
+     "%s channels; only mono and stereo can be read"},
+    {TWavProblem::BadBlockAlign, TValueForm::Decimal,
+     "forged header: block align %s does not match the channels and bits"},
+    {TWavProblem::BadSampleRate, TValueForm::Decimal, "invalid sample rate %s"},
+    {TWavProblem::NoDataChunk, TValueForm::None, "no \"data\" chunk"},
+    {TWavProblem::PartialFrame, TValueForm::None, "the \"data\" chunk ends inside a sample frame"},
+    {TWavProblem::NoSamples, TValueForm::None, "no samples"},
+    {TWavProblem::ReadFailed, TValueForm::None, "read error"},
+    {TWavProblem::OutOfMemory, TValueForm::None, "not enough memory for its samples"},
+};
+
+struct TTemplateText {
+  TTemplateProblem Problem;
+  const char* Text;  // %s: the number
+};
+
+constexpr TTemplateText kTemplateTexts[] = {
+    {TTemplateProblem::NotXa, "not a valid XA file, so it cannot serve --like"},
+    {TTemplateProblem::UnknownCompression,
+     "unknown compression type %s, so it cannot serve --like"},
+    {TTemplateProblem::BadBlockSize, "invalid block size %s, so it cannot serve --like"},
+};
+
+std::string Number(int64_t value, TValueForm form) {
+  char text[32];
+  if (form == TValueForm::Hex) {
+    std::snprintf(text, sizeof text, "0x%04llX", static_cast<unsigned long long>(value));
+    return text;
+  }
+  if (form == TValueForm::Letters) {
+    std::string letters;
+    for (int i = 0; i < 4; ++i) {
+      const char letter = static_cast<char>((value >> (8 * i)) & 0xFF);
+      letters += letter >= 0x20 && letter < 0x7F ? letter : '?';
+    }
+    return letters;
+  }
+  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+  return text;
+}
+
+// The text with its one "%s" replaced by the number.
+std::string Fill(const char* text, const std::string& number) {
+  std::string line = text;
+  const size_t mark = line.find("%s");
+  if (mark != std::string::npos) {
+    line.replace(mark, 2, number);
+  }
+  return line;
+}
+
+std::string WavText(const TWavOutcome& wav) {
+  for (const TWavText& entry : kWavTexts) {
+    if (entry.Problem == wav.Problem) {
+      return Fill(entry.Text, Number(wav.Value, entry.Form));
+    }
+  }
+  return "unreadable";
+}
+
+std::string TemplateText(const TTemplateOutcome& outcome) {
+  for (const TTemplateText& entry : kTemplateTexts) {
+    if (entry.Problem == outcome.Problem) {
+      return Fill(entry.Text, Number(outcome.Value, TValueForm::Decimal));
+    }
+  }
+  return "unreadable";
+}
+
+}  // namespace
+
+std::string RunProblemText(const TRunOutcome& outcome) {
+  const std::string& file = outcome.File;
+  const std::string rate = std::to_string(outcome.Value);
+  const std::string otherRate = std::to_string(outcome.OtherValue);
+  switch (outcome.Problem) {
+    case TRunProblem::None:
+      return "";
+    case TRunProblem::OutputNotAFile:
+      return file + ": is a folder or special file, not replaced";
+    case TRunProblem::OutputExists:
+      return file + ": exists; add --force to replace it";
+    case TRunProblem::OutputIsInput:
+      return file + ": is one of the input files; write the XA file under another name";
+    case TRunProblem::CannotOpen:
+      return file + ": cannot open (missing, not a regular file, or not readable)";
+    case TRunProblem::BadWav:
+      return file + ": " + WavText(outcome.Wav);
+    case TRunProblem::BadTemplate:
+      return file + ": " + TemplateText(outcome.Template);
+    case TRunProblem::RatesDiffer:
+      return file + ": sample rate " + rate + " Hz differs from " + otherRate + " Hz of " +
+             outcome.OtherFile + "; both tracks share one rate: resample first (e.g. sox " + file +
+             " -r " + otherRate + " resampled.wav)";
+    case TRunProblem::TemplateRate:
+      return file + ": sample rate " + rate + " Hz differs from " + otherRate + " Hz of " +
+             outcome.OtherFile + " (--like), so it would play at the wrong speed: resample " +
+             "first (e.g. sox " + file + " -r " + otherRate + " resampled.wav)";
+    case TRunProblem::TooLarge:
+      return file + ": tracks of " + rate +
+             " bytes would not fit the XA header's signed 32-bit offsets and sizes; nothing "
+             "written";
+    case TRunProblem::OutOfMemory:
+      return file + ": not enough memory to encode; nothing written";
+    case TRunProblem::CannotCreate:
+      return file + ": cannot create a file in its folder; nothing written";
+    case TRunProblem::WriteFailed:
+      return file + ": write error (disk full?); nothing written";
+    case TRunProblem::MoveFailed:
+      return file + ": cannot give the finished file its name; nothing written";
+  }
+  return file + ": failed";
+}

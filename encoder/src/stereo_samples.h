@@ -1,0 +1,8 @@
+// One track's sound as the encoder takes it: signed 16-bit frames, left and
+// right interleaved.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+using TStereoSamples = std::vector<int16_t>;

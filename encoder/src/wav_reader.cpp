@@ -1,0 +1,231 @@
+#include "wav_reader.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "little_endian.h"
+
+namespace {
+
+// "RIFF", its size and "WAVE".
+constexpr int64_t kRiffHeaderSize = 12;
+constexpr int64_t kChunkHeaderSize = 8;
+// The plain format fields; WAVE_FORMAT_EXTENSIBLE adds cbSize and 22 bytes.
+constexpr uint32_t kFormatSize = 16;
+constexpr uint32_t kExtensibleFormatSize = 40;
+// The GUID of an extensible subformat after its first two bytes, which hold
+// the plain format tag.
+constexpr uint8_t kSubformatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// Frames converted per read, so that no second copy of a large file is held.
+constexpr int64_t kFramesPerPiece = 64 * 1024;
+
+uint32_t FourCc(const char* letters) {
+  return GetU32Le(reinterpret_cast<const uint8_t*>(letters));
+}
+
+TWavOutcome Problem(TWavProblem problem, int64_t value = 0) {
+  return {problem, value};
+}
+
+TWavOutcome ReadFormatChunk(const TByteSource& source, int64_t offset, uint32_t size,
+                            TWavFormat& format) {
+  if (size < kFormatSize) {
+    return Problem(TWavProblem::FormatChunkTooShort, size);
+  }
+  uint8_t fields[kExtensibleFormatSize] = {};
+  const uint32_t wanted = size < kExtensibleFormatSize ? size : kExtensibleFormatSize;
+  if (!ReadSource(source, offset, fields, wanted)) {
+    return Problem(TWavProblem::ReadFailed);
+  }
+  uint16_t tag = GetU16Le(fields);
+  if (tag == kWaveFormatExtensible) {
+    if (size < kExtensibleFormatSize || GetU16Le(fields + 16) < 22) {
+      return Problem(TWavProblem::FormatChunkTooShort, size);
+    }
+    tag = GetU16Le(fields + 24);
+    if (std::memcmp(fields + 26, kSubformatGuidTail, sizeof kSubformatGuidTail) != 0) {
+      return Problem(TWavProblem::UnsupportedFormat, kWaveFormatExtensible);
+    }
+  }
+  format.FormatTag = tag;
+  format.Channels = GetU16Le(fields + 2);
+  format.SampleRate = GetU32Le(fields + 4);
+  format.BlockAlign = GetU16Le(fields + 12);
+  format.BitsPerSample = GetU16Le(fields + 14);
+
+  const uint16_t bits = format.BitsPerSample;
+  if (tag == kWaveFormatPcm) {
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+      return Problem(TWavProblem::UnsupportedBits, bits);
+    }
+  } else if (tag == kWaveFormatIeeeFloat) {
+    if (bits != 32 && bits != 64) {
+      return Problem(TWavProblem::UnsupportedBits, bits);
+    }
+  } else {
+    return Problem(TWavProblem::UnsupportedFormat, tag);
+  }
+  if (format.Channels != 1 && format.Channels != 2) {
+    return Problem(TWavProblem::UnsupportedChannels, format.Channels);
+  }
+  if (format.BlockAlign != format.Channels * bits / 8) {
+    return Problem(TWavProblem::BadBlockAlign, format.BlockAlign);
+  }
+  // The XA header holds the rate as a signed 32-bit number.
+  if (format.SampleRate == 0 || format.SampleRate > INT32_MAX) {
+    return Problem(TWavProblem::BadSampleRate, format.SampleRate);
+  }
+  return {};
+}
+
+int16_t Clip16(int64_t value) {
+  return static_cast<int16_t>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
+}
+
+// value / 2^shift, rounded to nearest, halves away from zero.
+int16_t RoundDown(int64_t value, int shift) {
+  const int64_t half = int64_t{1} << (shift - 1);
+  return Clip16(value >= 0 ? (value + half) >> shift : -((-value + half) >> shift));
+}
+
+// Full scale is 1.0; beyond it the sample is clipped, and NaN is silence.
+int16_t FromFloat(double value) {
+  const double scaled = value * 32768.0;
+  if (!(scaled == scaled)) {
+    return 0;
+  }
+  if (scaled >= 32767.0) {
+    return 32767;
+  }
+  if (scaled <= -32768.0) {
+    return -32768;
+  }
+  return static_cast<int16_t>(std::lround(scaled));
+}
+
+int16_t ConvertSample(const uint8_t* p, uint16_t tag, uint16_t bits) {
+  if (tag == kWaveFormatIeeeFloat) {
+    if (bits == 32) {
+      return FromFloat(std::bit_cast<float>(GetU32Le(p)));
+    }
+    const uint64_t low = GetU32Le(p);
+    const uint64_t high = GetU32Le(p + 4);
+    return FromFloat(std::bit_cast<double>(low | (high << 32)));
+  }
+  switch (bits) {
+    case 8:
+      return static_cast<int16_t>((p[0] - 128) * 256);  // 8-bit WAV is unsigned
+    case 16:
+      return GetI16Le(p);
+    case 24: {
+      const uint32_t raw = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                           (static_cast<uint32_t>(p[2]) << 16);
+      const int32_t signed24 = static_cast<int32_t>(raw << 8) >> 8;
+      return RoundDown(signed24, 8);
+    }
+    default:
+      return RoundDown(GetI32Le(p), 16);
+  }
+}
+
+}  // namespace
+
+TWavOutcome ReadWavFormat(const TByteSource& source, TWavFormat& format) {
+  format = {};
+  uint8_t riff[kRiffHeaderSize];
+  if (source.Length < kRiffHeaderSize || !ReadSource(source, 0, riff, sizeof riff)) {
+    return Problem(TWavProblem::TooShort);
+  }
+  if (GetU32Le(riff) != FourCc("RIFF") || GetU32Le(riff + 8) != FourCc("WAVE")) {
+    return Problem(TWavProblem::NotRiffWave);
+  }
+  const int64_t riffSize = GetU32Le(riff + 4);
+  const int64_t riffEnd = 8 + riffSize;
+  // A writer may leave out the pad byte after an odd last chunk.
+  if (riffEnd > source.Length + 1) {
+    return Problem(TWavProblem::RiffPastEnd, riffSize);
+  }
+  const int64_t end = riffEnd < source.Length ? riffEnd : source.Length;
+
+  bool haveFormat = false;
+  bool haveData = false;
+  int64_t dataSize = 0;
+  for (int64_t position = kRiffHeaderSize; position + kChunkHeaderSize <= end;) {
+    uint8_t header[kChunkHeaderSize];
+    if (!ReadSource(source, position, header, sizeof header)) {
+      return Problem(TWavProblem::ReadFailed);
+    }
+    const uint32_t id = GetU32Le(header);
+    const uint32_t size = GetU32Le(header + 4);
+    const int64_t body = position + kChunkHeaderSize;
+    if (size > end - body) {
+      return Problem(TWavProblem::ChunkPastEnd, id);
+    }
+    if (id == FourCc("fmt ")) {
+      if (haveFormat) {
+        return Problem(TWavProblem::TwoFormatChunks);
+      }
+      TWavOutcome outcome = ReadFormatChunk(source, body, size, format);
+      if (outcome.Problem != TWavProblem::None) {
+        return outcome;
+      }
+      haveFormat = true;
+    } else if (id == FourCc("data") && !haveData) {
+      haveData = true;
+      format.DataOffset = body;
+      dataSize = size;
+    }
+    position = body + size + (size & 1);
+  }
+  if (!haveFormat) {
+    return Problem(TWavProblem::NoFormatChunk);
+  }
+  if (!haveData) {
+    return Problem(TWavProblem::NoDataChunk);
+  }
+  if (dataSize % format.BlockAlign != 0) {
+    return Problem(TWavProblem::PartialFrame);
+  }
+  format.Frames = dataSize / format.BlockAlign;
+  if (format.Frames == 0) {
+    return Problem(TWavProblem::NoSamples);
+  }
+  return {};
+}
+
+TWavOutcome ReadWavSamples(const TByteSource& source, const TWavFormat& format,
+                           TStereoSamples& samples) {
+  const int64_t bytesPerSample = format.BitsPerSample / 8;
+  try {
+    samples.assign(static_cast<size_t>(2 * format.Frames), 0);
+  } catch (const std::bad_alloc&) {
+    samples = {};
+    return Problem(TWavProblem::OutOfMemory);
+  }
+  std::vector<uint8_t> piece(static_cast<size_t>(kFramesPerPiece * format.BlockAlign));
+  for (int64_t first = 0; first < format.Frames; first += kFramesPerPiece) {
+    const int64_t left = format.Frames - first;
+    const int64_t frames = left < kFramesPerPiece ? left : kFramesPerPiece;
+    if (!ReadSource(source, format.DataOffset + first * format.BlockAlign, piece.data(),
+                    static_cast<size_t>(frames * format.BlockAlign))) {
+      samples = {};
+      return Problem(TWavProblem::ReadFailed);
+    }
+    int16_t* out = samples.data() + 2 * first;
+    const uint8_t* in = piece.data();
+    for (int64_t f = 0; f < frames; ++f) {
+      const int16_t leftSample = ConvertSample(in, format.FormatTag, format.BitsPerSample);
+      const int16_t rightSample =
+          format.Channels == 2
+              ? ConvertSample(in + bytesPerSample, format.FormatTag, format.BitsPerSample)
+              : leftSample;
+      out[2 * f] = leftSample;
+      out[2 * f + 1] = rightSample;
+      in += format.BlockAlign;
+    }
+  }
+  return {};
+}

@@ -1,0 +1,58 @@
+// Reads RIFF/WAVE files: integer PCM of 8, 16, 24 or 32 bits and IEEE float of
+// 32 or 64 bits, plain or WAVE_FORMAT_EXTENSIBLE, mono or stereo, into 16-bit
+// stereo frames.
+#pragma once
+
+#include <cstdint>
+
+#include "byte_source.h"
+#include "stereo_samples.h"
+
+enum class TWavProblem {
+  None,
+  TooShort,      // fewer bytes than the RIFF header
+  NotRiffWave,   // no "RIFF" ... "WAVE" at the start
+  RiffPastEnd,   // Value: the bytes the RIFF chunk claims
+  ChunkPastEnd,  // Value: the chunk's four letters, as a little-endian number
+  NoFormatChunk,
+  TwoFormatChunks,
+  FormatChunkTooShort,  // Value: its size
+  UnsupportedFormat,    // Value: the format tag (or the extensible subformat's)
+  UnsupportedBits,      // Value: bits per sample
+  UnsupportedChannels,  // Value: the channel count
+  BadBlockAlign,        // Value: the block align
+  BadSampleRate,        // Value: the sample rate
+  NoDataChunk,
+  PartialFrame,  // the data chunk does not hold a whole number of frames
+  NoSamples,
+  ReadFailed,
+  OutOfMemory,
+};
+
+struct TWavOutcome {
+  TWavProblem Problem = TWavProblem::None;
+  int64_t Value = 0;
+};
+
+constexpr uint16_t kWaveFormatPcm = 1;
+constexpr uint16_t kWaveFormatIeeeFloat = 3;
+constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
+
+struct TWavFormat {
+  uint16_t FormatTag = 0;  // kWaveFormatPcm or kWaveFormatIeeeFloat, also for extensible files
+  uint16_t Channels = 0;
+  uint32_t SampleRate = 0;
+  uint16_t BitsPerSample = 0;
+  uint16_t BlockAlign = 0;
+  int64_t DataOffset = 0;
+  int64_t Frames = 0;
+};
+
+// Reads and checks the header and chunk list; reads no sample.
+TWavOutcome ReadWavFormat(const TByteSource& source, TWavFormat& format);
+
+// Reads every frame that format describes into samples, each sample rounded
+// to nearest 16-bit value (float clipped to the 16-bit range), mono copied to
+// both channels.
+TWavOutcome ReadWavSamples(const TByteSource& source, const TWavFormat& format,
+                           TStereoSamples& samples);

@@ -1,0 +1,64 @@
+#include "xa_writer.h"
+
+#include <cstring>
+
+#include "ima_encoder.h"
+#include "little_endian.h"
+
+XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize) {
+  XaHeader header = {};
+  std::memcpy(header.Magic, "XA30", 4);
+  header.SampleRate = sampleRate;
+  header.Compression = compression;
+  header.BlockSize = blockSize;
+  return header;
+}
+
+TTemplateOutcome ReadXaTemplate(const TByteSource& source, XaHeader& header) {
+  uint8_t bytes[kXaHeaderSize];
+  if (!ReadSource(source, 0, bytes, sizeof bytes) || !ParseXaHeader(bytes, header)) {
+    return {TTemplateProblem::NotXa, 0};
+  }
+  if (header.Compression != CompressionPcm && header.Compression != CompressionImaAdpcm) {
+    return {TTemplateProblem::UnknownCompression, header.Compression};
+  }
+  if (header.Compression == CompressionImaAdpcm &&
+      (header.BlockSize < 8 || header.BlockSize % 2 != 0)) {
+    return {TTemplateProblem::BadBlockSize, header.BlockSize};
+  }
+  return {};
+}
+
+int64_t TrackBytes(const XaHeader& header, int64_t frames) {
+  if (header.Compression == CompressionPcm) {
+    return 4 * frames;  // two 16-bit samples per frame
+  }
+  return AdpcmBlockCount(frames, header.BlockSize) * header.BlockSize;
+}
+
+bool LayOutTracks(XaHeader& header, const int64_t (&trackBytes)[2]) {
+  int64_t offset = kXaHeaderSize;
+  for (int track = 0; track < 2; ++track) {
+    const int64_t size = trackBytes[track];
+    if (size > INT32_MAX || (size > 0 && offset > INT32_MAX)) {
+      return false;
+    }
+    header.TrackOffset[track] = size > 0 ? static_cast<int32_t>(offset) : 0;
+    header.TrackSize[track] = static_cast<int32_t>(size);
+    offset += size;
+  }
+  return true;
+}
+
+void PutXaHeader(const XaHeader& header, uint8_t (&bytes)[kXaHeaderSize]) {
+  std::memcpy(bytes, header.Magic, 4);
+  PutU32Le(bytes + 4, static_cast<uint32_t>(header.Reserved04));
+  PutU32Le(bytes + 8, static_cast<uint32_t>(header.SampleRate));
+  PutU32Le(bytes + 12, static_cast<uint32_t>(header.Compression));
+  PutU32Le(bytes + 16, static_cast<uint32_t>(header.TrackOffset[0]));
+  PutU32Le(bytes + 20, static_cast<uint32_t>(header.TrackOffset[1]));
+  PutU32Le(bytes + 24, static_cast<uint32_t>(header.TrackSize[0]));
+  PutU32Le(bytes + 28, static_cast<uint32_t>(header.TrackSize[1]));
+  PutU32Le(bytes + 32, static_cast<uint32_t>(header.Reserved20));
+  PutU32Le(bytes + 36, static_cast<uint32_t>(header.BlockSize));
+}

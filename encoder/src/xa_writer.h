@@ -1,0 +1,37 @@
+// The XA file that the encoder writes: a 40-byte header, then the tracks back
+// to back.
+#pragma once
+
+#include <cstdint>
+
+#include "byte_source.h"
+#include "xa_header.h"
+
+// The header of a new file before its tracks are laid out: magic "XA30",
+// reserved fields 0.
+XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize);
+
+enum class TTemplateProblem {
+  None,
+  NotXa,               // shorter than the header, or neither accepted magic
+  UnknownCompression,  // Value: the compression code
+  BadBlockSize,        // Value: the block size of an IMA ADPCM template
+};
+
+struct TTemplateOutcome {
+  TTemplateProblem Problem = TTemplateProblem::None;
+  int64_t Value = 0;
+};
+
+// Reads an existing XA file's header, to take its magic, reserved fields,
+// compression and block size.
+TTemplateOutcome ReadXaTemplate(const TByteSource& source, XaHeader& header);
+
+// The bytes that a track of frames frames takes in the header's form.
+int64_t TrackBytes(const XaHeader& header, int64_t frames);
+
+// Fills the track offsets and sizes for tracks of these sizes (0: no track);
+// false when an offset or size would not fit the header's signed 32 bits.
+bool LayOutTracks(XaHeader& header, const int64_t (&trackBytes)[2]);
+
+void PutXaHeader(const XaHeader& header, uint8_t (&bytes)[kXaHeaderSize]);

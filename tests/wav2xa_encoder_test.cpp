@@ -1,0 +1,184 @@
+// The IMA ADPCM encoder, in memory: what the converter's decoder makes of its
+// blocks, for every kind of sound and block size, and that the search scores
+// exactly what gets played.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "case_name.h"
+#include "ima_adpcm.h"
+#include "ima_encoder.h"
+#include "samples.h"
+#include "wav_builder.h"
+
+namespace {
+
+// The converter's own decoding of a track of whole blocks.
+std::vector<int16_t> DecodeTrack(const std::vector<uint8_t>& track, int32_t blockSize) {
+  TSamples samples;
+  const size_t blocks = track.size() / static_cast<size_t>(blockSize);
+  EXPECT_TRUE(SetSamplesLength(samples, blocks * SamplesPerAdpcmBlock(blockSize)));
+  DecodeAdpcmBlocks(track.data(), track.size(), blockSize, samples);
+  std::vector<int16_t> decoded(samples.Data, samples.Data + samples.Length);
+  FreeSamples(samples);
+  return decoded;
+}
+
+std::vector<int16_t> Mono(const std::vector<int16_t>& stereo) {
+  std::vector<int16_t> samples = stereo;
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    samples[i + 1] = samples[i];
+  }
+  return samples;
+}
+
+// A tone whose loudness swells and falls, over quiet noise: the step size
+// must follow both ways.
+std::vector<int16_t> SwellingTone(int frames) {
+  std::vector<int16_t> samples = NoiseFrames(frames, 300, 7);
+  for (int f = 0; f < frames; ++f) {
+    const double swell = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * f / 3000.0);
+    for (int c = 0; c < 2; ++c) {
+      const double tone = 20000 * swell * std::sin(f * (0.05 + 0.03 * c));
+      samples[2 * f + c] = static_cast<int16_t>(std::lround(samples[2 * f + c] + tone));
+    }
+  }
+  return samples;
+}
+
+struct TRoundTripCase {
+  const char* Name;
+  std::vector<int16_t> Samples;
+  int32_t BlockSize;
+  TQuality Quality;
+  double MinimumSnr;  // dB; infinity: the converter gives every sample back
+};
+
+constexpr double kExact = INFINITY;
+
+const TRoundTripCase kRoundTripCases[] = {
+    {"ToneGood2048", ToneFrames(10000, 440, 660, 16000), 2048, TQuality::Good, 40},
+    {"ToneFast36", ToneFrames(3000, 440, 660, 16000), 36, TQuality::Fast, 40},
+    {"ToneBest2048", ToneFrames(5000, 1000, 3000, 12000), 2048, TQuality::Best, 28},
+    {"NoiseGood2048", NoiseFrames(8000, 20000, 1), 2048, TQuality::Good, 8},
+    {"SwellingToneGood36", SwellingTone(6000), 36, TQuality::Good, 25},
+    // Silence decodes to silence: a code 0 at step index 0 adds 7 >> 3 = 0.
+    {"SilenceGood", std::vector<int16_t>(2 * 5000, 0), 2048, TQuality::Good, kExact},
+    // Full-scale squares: the decoder's clipping must be scored as it plays.
+    {"FullScaleSquareGood", SquareFrames(6000, 100), 2048, TQuality::Good, 20},
+    {"FullScaleSquareFast", SquareFrames(6000, 100), 36, TQuality::Fast, 20},
+    {"MonoToneGood", Mono(ToneFrames(5000, 300, 300, 20000)), 2048, TQuality::Good, 40},
+    // A block of 8 bytes holds one frame, both samples in its headers.
+    {"BlockSize8IsExact", NoiseFrames(500, 32000, 3), 8, TQuality::Good, kExact},
+    // 2041 frames per block: the last block is mostly padding.
+    {"OddRemainder2048", ToneFrames(2041 * 2 + 5, 440, 550, 10000), 2048, TQuality::Good, 40},
+    {"OddRemainder36", ToneFrames(29 * 7 + 1, 440, 550, 10000), 36, TQuality::Fast, 35},
+};
+
+class EncoderRoundTripTest : public testing::TestWithParam<TRoundTripCase> {};
+
+TEST_P(EncoderRoundTripTest, ConverterGivesTheSoundBack) {
+  const TRoundTripCase& c = GetParam();
+  const std::vector<uint8_t> track =
+      EncodeAdpcmTrack(c.Samples, c.BlockSize, c.Quality, 2, nullptr);
+  const int64_t frames = static_cast<int64_t>(c.Samples.size() / 2);
+  ASSERT_EQ(static_cast<int64_t>(track.size()), AdpcmBlockCount(frames, c.BlockSize) * c.BlockSize);
+  const std::vector<int16_t> decoded = DecodeTrack(track, c.BlockSize);
+  ASSERT_GE(decoded.size(), c.Samples.size());
+  if (c.MinimumSnr == kExact) {
+    EXPECT_EQ(std::vector<int16_t>(decoded.begin(), decoded.begin() + c.Samples.size()), c.Samples);
+  } else {
+    EXPECT_GE(SignalToNoise(c.Samples, decoded), c.MinimumSnr);
+  }
+  // The padding after the last frame holds on to it: once the step has
+  // shrunk (one index per sample), it stays within a few steps of it.
+  constexpr size_t kSettlingFrames = 64;
+  for (size_t i = c.Samples.size() + 2 * kSettlingFrames; i < decoded.size(); ++i) {
+    const int16_t last = c.Samples[c.Samples.size() - 2 + i % 2];
+    EXPECT_NEAR(decoded[i], last, 16) << "padding sample " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, EncoderRoundTripTest, testing::ValuesIn(kRoundTripCases),
+                         TCaseName());
+
+// What the search says a block costs is what the converter plays: the same
+// squared error, left and right in their own halves of the block.
+TEST(EncoderTest, SearchScoresExactlyWhatTheDecoderPlays) {
+  const std::vector<int16_t> samples = SwellingTone(2041 * 3);
+  for (TQuality quality : {TQuality::Fast, TQuality::Good, TQuality::Best}) {
+    const std::vector<uint8_t> track = EncodeAdpcmTrack(samples, 2048, quality, 1, nullptr);
+    const std::vector<int16_t> decoded = DecodeTrack(track, 2048);
+    for (int block = 0; block < 3; ++block) {
+      for (int c = 0; c < 2; ++c) {
+        std::vector<int16_t> target;
+        int64_t played = 0;
+        for (int f = 0; f < 2041; ++f) {
+          const size_t at = 2 * (2041 * block + f) + c;
+          target.push_back(samples[at]);
+          const int64_t error = samples[at] - decoded[at];
+          played += error * error;
+        }
+        const TChannelBlock searched = EncodeChannelBlock(target.data(), 2041, EffortOf(quality));
+        EXPECT_EQ(searched.SquaredError, played) << "block " << block << " channel " << c;
+        // The header is this block's first sample and the step index the search chose.
+        const uint8_t* header = track.data() + 2048 * block + 4 * c;
+        EXPECT_EQ(static_cast<int16_t>(header[0] | header[1] << 8), target[0]);
+        EXPECT_EQ(header[2], searched.StepIndex);
+        EXPECT_LE(header[2], kMaxStepIndex);
+      }
+    }
+  }
+}
+
+// The search over the samples ahead must beat choosing one code at a time,
+// and more effort must not give less.
+TEST(EncoderTest, MoreSearchGivesMoreQuality) {
+  const std::vector<int16_t> samples = SwellingTone(2041 * 4);
+  const auto snrOf = [&](const TSearchEffort& effort) {
+    double signal = 0;
+    double noise = 0;
+    for (size_t start = 0; start + 2041 <= samples.size() / 2; start += 2041) {
+      for (int c = 0; c < 2; ++c) {
+        std::vector<int16_t> target;
+        for (size_t f = start; f < start + 2041; ++f) {
+          target.push_back(samples[2 * f + c]);
+          signal += static_cast<double>(samples[2 * f + c]) * samples[2 * f + c];
+        }
+        noise += static_cast<double>(EncodeChannelBlock(target.data(), 2041, effort).SquaredError);
+      }
+    }
+    return 10 * std::log10(signal / noise);
+  };
+  const double oneAtATime = snrOf({1, 0, 4, 1});
+  const double fast = snrOf(EffortOf(TQuality::Fast));
+  const double good = snrOf(EffortOf(TQuality::Good));
+  const double best = snrOf(EffortOf(TQuality::Best));
+  EXPECT_GT(fast, oneAtATime + 0.25);
+  EXPECT_GT(good, fast + 0.25);
+  EXPECT_GE(best, good - 0.01);
+}
+
+// A loud start needs a large first step: the header's step index is searched,
+// not fixed.
+TEST(EncoderTest, HeaderStepIndexFollowsTheSound) {
+  std::vector<int16_t> loud;
+  std::vector<int16_t> quiet;
+  for (int f = 0; f < 29; ++f) {
+    loud.push_back(static_cast<int16_t>(f % 2 == 0 ? 30000 : -30000));
+    quiet.push_back(static_cast<int16_t>(f % 2 == 0 ? 3 : -3));
+  }
+  EXPECT_GT(EncodeChannelBlock(loud.data(), 29, EffortOf(TQuality::Good)).StepIndex, 70);
+  EXPECT_LT(EncodeChannelBlock(quiet.data(), 29, EffortOf(TQuality::Good)).StepIndex, 5);
+}
+
+// Blocks are shared out among the threads as they come free; the file must
+// not depend on which thread took which block.
+TEST(EncoderTest, ThreadsDoNotChangeTheBytes) {
+  const std::vector<int16_t> samples = SwellingTone(2041 * 6 + 100);
+  EXPECT_EQ(EncodeAdpcmTrack(samples, 2048, TQuality::Good, 1, nullptr),
+            EncodeAdpcmTrack(samples, 2048, TQuality::Good, 3, nullptr));
+}
+
+}  // namespace

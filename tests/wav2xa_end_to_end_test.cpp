@@ -1,0 +1,624 @@
+// Runs the built encoder in a fresh folder as a user would, then the
+// converter on what it wrote: the sound that comes back, the header fields,
+// and every refusal with its line and an untouched folder. With WAV2XA_WINE
+// naming wav2xa.exe, the encoder under test runs under Wine; the converter
+// that checks its files is always the native one, which decodes bit for bit
+// as the game does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "converter_run.h"
+#include "test_folder.h"
+#include "wav_builder.h"
+#include "xa_builder.h"
+
+namespace {
+
+TConverterUnderTest EncoderUnderTest() {
+  TConverterUnderTest encoder;
+  const char* windowsExe = std::getenv("WAV2XA_WINE");
+  if (windowsExe != nullptr && windowsExe[0] != '\0') {
+    encoder.Launcher = {"wine", windowsExe};
+    encoder.UnderWine = true;
+  } else {
+    encoder.Launcher = {WAV2XA_PATH};
+  }
+  return encoder;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Runs the encoder in the folder; "{dir}" in an argument or in expected text
+// stands for the folder as the encoder under test names it, "{/}" for its
+// separator.
+struct TEncoderRun {
+  TRunResult Result;
+  std::string Dir;
+  std::string Separator;
+};
+
+std::string Expand(const std::string& text, const TEncoderRun& run) {
+  return Replace(Replace(text, "{dir}", run.Dir), "{/}", run.Separator);
+}
+
+TEncoderRun RunEncoder(const TTestFolder& folder, const std::vector<std::string>& arguments,
+                       const TRunOptions& base = {}) {
+  const TConverterUnderTest encoder = EncoderUnderTest();
+  TEncoderRun run;
+  run.Dir = ConverterPath(encoder, folder.Path);
+  run.Separator = encoder.UnderWine ? "\\" : "/";
+  std::vector<std::string> argv = encoder.Launcher;
+  for (const std::string& argument : arguments) {
+    argv.push_back(Expand(argument, run));
+  }
+  TRunOptions options = base;
+  options.WorkingDirectory = folder.Path;
+  run.Result = RunProgram(argv, options);
+  return run;
+}
+
+// The native converter on an XA file of the folder; gives the samples of the
+// WAV file of each track (empty when the track gave none).
+struct TDecoded {
+  std::string Output;
+  std::vector<int16_t> Tracks[2];
+  TBytes Wav[2];
+};
+
+TDecoded RunConverter(const TTestFolder& folder, const std::string& name) {
+  TDecoded decoded;
+  TRunOptions options;
+  options.WorkingDirectory = folder.Path;
+  decoded.Output = RunProgram({XA_TOOL_PATH, folder.Path + name}, options).StandardOutput;
+  for (int track = 0; track < 2; ++track) {
+    const std::string wav = folder.Path + name + "#" + std::to_string(track) + ".wav";
+    if (access(wav.c_str(), F_OK) == 0) {
+      decoded.Wav[track] = ReadWhole(wav);
+      decoded.Tracks[track] = WavSamples(decoded.Wav[track]);
+      unlink(wav.c_str());
+    }
+  }
+  return decoded;
+}
+
+TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible = false,
+                  uint32_t rate = 44100) {
+  TWavLayout layout;
+  layout.FormatTag = tag;
+  layout.Channels = channels;
+  layout.BitsPerSample = bits;
+  layout.Extensible = extensible;
+  layout.SampleRate = rate;
+  return layout;
+}
+
+// The stereo frames the encoder should take from a file of the layout that
+// holds the sound (exactly representable in every layout but 8 bits).
+std::vector<int16_t> AsRead(const TWavLayout& layout, const std::vector<int16_t>& stereo) {
+  std::vector<int16_t> expected;
+  for (size_t f = 0; f + 1 < stereo.size(); f += 2) {
+    for (int c = 0; c < 2; ++c) {
+      int16_t sample = stereo[f + (layout.Channels == 1 ? 0 : c)];
+      if (layout.FormatTag == 1 && layout.BitsPerSample == 8) {
+        // The file holds the nearest of 256 levels.
+        const double level = std::fmin(std::floor(sample / 256.0 + 0.5), 127);
+        sample = static_cast<int16_t>(level * 256);
+      }
+      expected.push_back(sample);
+    }
+  }
+  return expected;
+}
+
+// The file's sample values for the sound: one channel of it when mono.
+TBytes WavOf(const TWavLayout& layout, const std::vector<int16_t>& stereo) {
+  std::vector<int16_t> samples;
+  for (size_t i = 0; i < stereo.size(); ++i) {
+    if (layout.Channels == 2 || i % 2 == 0) {
+      samples.push_back(stereo[i]);
+    }
+  }
+  return WavWithData(layout, EncodeValues(layout, ValuesOf(samples)));
+}
+
+const std::vector<int16_t> kTone = ToneFrames(3000, 440, 660, 15000);
+const std::vector<int16_t> kOtherTone = ToneFrames(2500, 330, 990, 9000);
+
+struct TRoundTripCase {
+  const char* Name;
+  TWavLayout Layouts[2];
+  int Tracks;
+  std::vector<std::string> Options;
+  double MinimumSnr;  // dB; infinity: every sample comes back as it was read
+};
+
+constexpr double kExact = INFINITY;
+
+const TRoundTripCase kRoundTripCases[] = {
+    {"Pcm8StereoToPcm", {Layout(1, 2, 8)}, 1, {"--pcm"}, kExact},
+    {"Pcm16MonoToPcm", {Layout(1, 1, 16)}, 1, {"--pcm"}, kExact},
+    {"Pcm24StereoToPcm", {Layout(1, 2, 24)}, 1, {"--pcm"}, kExact},
+    {"Pcm32MonoToPcm", {Layout(1, 1, 32)}, 1, {"--pcm"}, kExact},
+    {"Float32StereoToPcm", {Layout(3, 2, 32)}, 1, {"--pcm"}, kExact},
+    {"Float64MonoToPcm", {Layout(3, 1, 64)}, 1, {"--pcm"}, kExact},
+    {"ExtensiblePcm24ToPcm", {Layout(1, 2, 24, true)}, 1, {"--pcm"}, kExact},
+    {"ExtensibleFloat32MonoToPcm", {Layout(3, 1, 32, true)}, 1, {"--pcm"}, kExact},
+    {"TwoTracksToPcm", {Layout(1, 2, 16), Layout(3, 1, 32)}, 2, {"--pcm"}, kExact},
+    {"Pcm16StereoAdpcm", {Layout(1, 2, 16)}, 1, {}, 35},
+    {"Pcm24MonoAdpcmFast", {Layout(1, 1, 24)}, 1, {"--quality", "fast"}, 35},
+    {"Float64StereoAdpcmBest", {Layout(3, 2, 64)}, 1, {"--quality=best"}, 35},
+    {"ExtensibleFloat32Adpcm", {Layout(3, 2, 32, true)}, 1, {}, 35},
+    {"TwoTracksAdpcm", {Layout(1, 2, 16), Layout(1, 1, 8)}, 2, {"-q"}, 30},
+    // A block of 8 bytes holds one frame, both samples in its headers.
+    {"BlockSize8", {Layout(1, 2, 16)}, 1, {"--block-size", "8"}, kExact},
+    {"BlockSize36TwoTracks", {Layout(1, 2, 16), Layout(1, 2, 16)}, 2, {"--block-size=36"}, 35},
+};
+
+class EncoderRoundTripTest : public testing::TestWithParam<TRoundTripCase> {};
+
+TEST_P(EncoderRoundTripTest, ConverterGivesTheSoundBack) {
+  const TRoundTripCase& c = GetParam();
+  TTestFolder folder;
+  const std::vector<int16_t>* sounds[2] = {&kTone, &kOtherTone};
+  std::vector<std::string> arguments = c.Options;
+  arguments.insert(arguments.end(), {"-o", "{dir}out.XA"});
+  std::vector<TFixtureFile> inputs;
+  for (int track = 0; track < c.Tracks; ++track) {
+    const std::string name = "track" + std::to_string(track) + ".wav";
+    inputs.push_back({name, WavOf(c.Layouts[track], *sounds[track])});
+    arguments.push_back("{dir}" + name);
+  }
+  folder.Add(inputs);
+  const TFolderSnapshot before = folder.Snapshot();
+
+  const TEncoderRun run = RunEncoder(folder, arguments);
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  EXPECT_EQ(run.Result.StandardError, "");
+  EXPECT_EQ(run.Result.StandardOutput, "");
+
+  const TDecoded decoded = RunConverter(folder, "out.XA");
+  for (int track = 0; track < 2; ++track) {
+    if (track >= c.Tracks) {
+      EXPECT_TRUE(decoded.Tracks[track].empty());
+      continue;
+    }
+    const std::vector<int16_t> expected = AsRead(c.Layouts[track], *sounds[track]);
+    const std::vector<int16_t>& got = decoded.Tracks[track];
+    ASSERT_GE(got.size(), expected.size()) << "track " << track;
+    if (c.MinimumSnr == kExact) {
+      EXPECT_EQ(std::vector<int16_t>(got.begin(), got.begin() + expected.size()), expected)
+          << "track " << track;
+    } else {
+      EXPECT_GE(SignalToNoise(expected, got), c.MinimumSnr) << "track " << track;
+    }
+  }
+  // The inputs are as they were, and the XA file is all that was added.
+  TFolderSnapshot after = folder.Snapshot();
+  EXPECT_EQ(after.count("out.XA"), 1u);
+  after.erase("out.XA");
+  ExpectOnlyWritten(before, after, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, EncoderRoundTripTest, testing::ValuesIn(kRoundTripCases),
+                         TCaseName());
+
+// 16-bit stereo PCM through --pcm and the converter is the same WAV file, byte
+// for byte: the converter writes the canonical 44-byte header.
+TEST(EncoderTest, PcmRoundTripIsByteForByte) {
+  TTestFolder folder;
+  const TBytes wav = WavFileBytes(32000, NoiseFrames(5001, 32767, 9));
+  folder.Add({{"in.wav", wav}});
+  const TEncoderRun run = RunEncoder(folder, {"--pcm", "-o", "{dir}x.XA", "{dir}in.wav"});
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  EXPECT_EQ(RunConverter(folder, "x.XA").Wav[0], wav);
+}
+
+TBytes HeaderOf(const TBytes& file) {
+  return TBytes(file.begin(), file.begin() + 40);
+}
+
+int32_t FieldAt(const TBytes& bytes, size_t at) {
+  return static_cast<int32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+                              (static_cast<uint32_t>(bytes[at + 3]) << 24));
+}
+
+struct TLikeCase {
+  const char* Name;
+  TXaFields Template;
+  int Tracks;
+};
+
+TXaFields Template(const uint8_t (&magic)[4], int32_t compression, int32_t blockSize) {
+  TXaFields fields;
+  std::copy(magic, magic + 4, fields.Magic);
+  fields.Reserved04 = 0x11223344;
+  fields.Reserved20 = -5;
+  fields.SampleRate = 22050;
+  fields.Compression = compression;
+  fields.BlockSize = blockSize;
+  return fields;
+}
+
+constexpr uint8_t kBinaryMagic[4] = {0x65, 0x34, 0x78, 0x92};
+constexpr uint8_t kTextMagic[4] = {'X', 'A', '3', '0'};
+
+const TLikeCase kLikeCases[] = {
+    {"BinaryMagicAdpcm36", Template(kBinaryMagic, 1, 36), 2},
+    {"TextMagicAdpcm2048OneTrack", Template(kTextMagic, 1, 2048), 1},
+    // A PCM template's block size means nothing, but is carried over all the same.
+    {"BinaryMagicPcm", Template(kBinaryMagic, 0, 777), 2},
+};
+
+class EncoderLikeTest : public testing::TestWithParam<TLikeCase> {};
+
+// The header takes magic, reserved fields, compression and block size from the
+// template, and the converter treats the new file as it treats the template.
+TEST_P(EncoderLikeTest, HeaderFieldsComeFromTheTemplate) {
+  const TLikeCase& c = GetParam();
+  TTestFolder folder;
+  const std::vector<int16_t> sound = ToneFrames(4100, 200, 300, 8000);  // two blocks of 2048
+  const TBytes track = c.Template.Compression == 1 ? EncodeAdpcmBlocks(sound, c.Template.BlockSize)
+                                                   : PcmBytes(sound);
+  const TBytes game = BuildXaFile(c.Template, track, c.Tracks == 2 ? track : TBytes{});
+  const TBytes wav = WavOf(Layout(1, 2, 16, false, 22050), sound);
+  folder.Add({{"GAME.XA", game}, {"a.wav", wav}, {"b.wav", wav}});
+  std::vector<std::string> arguments = {"--like", "{dir}GAME.XA", "-o", "{dir}NEW.XA",
+                                        "{dir}a.wav"};
+  if (c.Tracks == 2) {
+    arguments.push_back("{dir}b.wav");
+  }
+  const TEncoderRun run = RunEncoder(folder, arguments);
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+
+  const TBytes made = ReadWhole(folder.Path + "NEW.XA");
+  ASSERT_GE(made.size(), 40u);
+  const TBytes ours = HeaderOf(made);
+  const TBytes theirs = HeaderOf(game);
+  for (size_t at : {0, 4, 8, 12, 32, 36}) {  // magic, reserved, rate, compression, block size
+    EXPECT_EQ(FieldAt(ours, at), FieldAt(theirs, at)) << "header offset " << at;
+  }
+  // Tracks back to back after the header.
+  EXPECT_EQ(FieldAt(ours, 16), 40);
+  EXPECT_EQ(FieldAt(ours, 20), c.Tracks == 2 ? 40 + FieldAt(ours, 24) : 0);
+  EXPECT_EQ(static_cast<size_t>(40 + FieldAt(ours, 24) + FieldAt(ours, 28)), made.size());
+
+  const TDecoded fromGame = RunConverter(folder, "GAME.XA");
+  const TDecoded fromOurs = RunConverter(folder, "NEW.XA");
+  EXPECT_EQ(Replace(fromOurs.Output, "NEW.XA", "GAME.XA"), fromGame.Output);
+  for (int t = 0; t < c.Tracks; ++t) {
+    // The WAV headers agree in everything but the sizes.
+    ASSERT_GE(fromOurs.Wav[t].size(), 44u);
+    EXPECT_EQ(TBytes(fromOurs.Wav[t].begin() + 8, fromOurs.Wav[t].begin() + 40),
+              TBytes(fromGame.Wav[t].begin() + 8, fromGame.Wav[t].begin() + 40));
+    EXPECT_GE(SignalToNoise(sound, fromOurs.Tracks[t]), 30);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, EncoderLikeTest, testing::ValuesIn(kLikeCases), TCaseName());
+
+const TBytes kGoodWav = WavFileBytes(44100, ToneFrames(200, 440, 440, 1000));
+
+TBytes WithRate(TBytes wav, uint32_t rate) {
+  for (int i = 0; i < 4; ++i) {
+    wav[24 + i] = static_cast<uint8_t>(rate >> (8 * i));
+  }
+  return wav;
+}
+
+TBytes Truncated(TBytes wav, size_t keep) {
+  wav.resize(keep);
+  return wav;
+}
+
+TBytes XaTemplate(int32_t rate, int32_t compression, int32_t blockSize) {
+  TXaFields fields;
+  fields.SampleRate = rate;
+  fields.Compression = compression;
+  fields.BlockSize = blockSize;
+  return BuildXaFile(fields, TBytes(72, 0));
+}
+
+struct TErrorCase {
+  const char* Name;
+  std::vector<TFixtureFile> Files;
+  std::vector<std::string> Arguments;
+  std::string Error;  // the whole of standard error
+  int ExitStatus;
+};
+
+const std::string kTryHelp = " (wav2xa --help lists the options)\n";
+
+const TErrorCase kErrorCases[] = {
+    {"NoArguments", {}, {}, "wav2xa: no output file given (-o OUTPUT.XA)" + kTryHelp, 2},
+    {"NoInput", {}, {"-o", "{dir}o.XA"}, "wav2xa: no input file given" + kTryHelp, 2},
+    {"ThreeInputs",
+     {{"a.wav", kGoodWav}},
+     {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}a.wav", "{dir}a.wav"},
+     "wav2xa: at most two input files: track 0 and track 1" + kTryHelp,
+     2},
+    {"UnknownOption", {}, {"--loud"}, "wav2xa: unknown option --loud" + kTryHelp, 2},
+    {"OutputWithoutName", {}, {"-o"}, "wav2xa: option -o needs a value" + kTryHelp, 2},
+    {"OddBlockSize",
+     {},
+     {"--block-size", "37"},
+     "wav2xa: invalid block size \"37\": an even number from 8 to 65536" + kTryHelp,
+     2},
+    {"BlockSizeBelow8",
+     {},
+     {"--block-size=6"},
+     "wav2xa: invalid block size \"6\": an even number from 8 to 65536" + kTryHelp,
+     2},
+    {"UnknownQuality",
+     {},
+     {"--quality", "max"},
+     "wav2xa: invalid quality \"max\": fast, good or best" + kTryHelp,
+     2},
+    {"LikeWithPcm",
+     {},
+     {"--like", "x.XA", "--pcm", "-o", "o.XA", "a.wav"},
+     "wav2xa: --like takes the compression and block size from its file: leave out --pcm" +
+         kTryHelp,
+     2},
+    {"MissingInput",
+     {},
+     {"-o", "{dir}o.XA", "{dir}none.wav"},
+     "wav2xa: {dir}none.wav: cannot open (missing, not a regular file, or not readable)\n",
+     1},
+    {"InputIsFolder",
+     {{"sub/", {}}},
+     {"-o", "{dir}o.XA", "{dir}sub"},
+     "wav2xa: {dir}sub: cannot open (missing, not a regular file, or not readable)\n",
+     1},
+    {"NotWav",
+     {{"a.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}}},
+     {"-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}a.wav: not a RIFF/WAVE file\n",
+     1},
+    {"TruncatedWav",
+     {{"a.wav", Truncated(kGoodWav, 20)}},
+     {"-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}a.wav: truncated or forged header: the RIFF chunk claims 836 bytes, more than "
+     "the file holds\n",
+     1},
+    {"SixChannels",
+     {{"a.wav", WavWithData(Layout(1, 6, 16), TBytes(24))}},
+     {"-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}a.wav: 6 channels; only mono and stereo can be read\n",
+     1},
+    {"CompressedWav",
+     {{"a.wav", WavWithData(Layout(0x11, 2, 4), TBytes(64))}},
+     {"-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}a.wav: compressed or unknown format (tag 0x0011); only PCM and IEEE float can "
+     "be read\n",
+     1},
+    {"SecondTrackBad",
+     {{"a.wav", kGoodWav}, {"b.wav", Truncated(kGoodWav, 11)}},
+     {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}b.wav"},
+     "wav2xa: {dir}b.wav: too short to be a WAV file\n",
+     1},
+    {"RatesDiffer",
+     {{"a.wav", kGoodWav}, {"b.wav", WithRate(kGoodWav, 22050)}},
+     {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}b.wav"},
+     "wav2xa: {dir}b.wav: sample rate 22050 Hz differs from 44100 Hz of {dir}a.wav; both tracks "
+     "share one rate: resample first (e.g. sox {dir}b.wav -r 44100 resampled.wav)\n",
+     1},
+    {"TemplateRateDiffers",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(22050, 1, 36)}},
+     {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}a.wav: sample rate 44100 Hz differs from 22050 Hz of {dir}T.XA (--like), so it "
+     "would play at the wrong speed: resample first (e.g. sox {dir}a.wav -r 22050 "
+     "resampled.wav)\n",
+     1},
+    {"TemplateNotXa",
+     {{"a.wav", kGoodWav}, {"T.XA", kGoodWav}},
+     {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: not a valid XA file, so it cannot serve --like\n",
+     1},
+    {"TemplateUnknownCompression",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(44100, 2, 36)}},
+     {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: unknown compression type 2, so it cannot serve --like\n",
+     1},
+    {"TemplateOddBlockSize",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(44100, 1, 35)}},
+     {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: invalid block size 35, so it cannot serve --like\n",
+     1},
+    {"OutputExists",
+     {{"a.wav", kGoodWav}, {"o.XA", {'o', 'l', 'd'}}},
+     {"-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}o.XA: exists; add --force to replace it\n",
+     1},
+    {"OutputIsFolder",
+     {{"a.wav", kGoodWav}, {"o.XA/", {}}},
+     {"-f", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}o.XA: is a folder or special file, not replaced\n",
+     1},
+    // Renaming over an input would lose it, --force or not.
+    {"OutputIsInput",
+     {{"a.wav", kGoodWav}},
+     {"--force", "-o", "{dir}a.wav", "{dir}a.wav"},
+     "wav2xa: {dir}a.wav: is one of the input files; write the XA file under another name\n",
+     1},
+    {"OutputIsTemplate",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(44100, 1, 36)}},
+     {"--force", "--like", "{dir}T.XA", "-o", "{dir}T.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: is one of the input files; write the XA file under another name\n",
+     1},
+    {"OutputFolderMissing",
+     {{"a.wav", kGoodWav}},
+     {"-o", "{dir}nowhere{/}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}nowhere{/}o.XA: cannot create a file in its folder; nothing written\n",
+     1},
+};
+
+class EncoderErrorTest : public testing::TestWithParam<TErrorCase> {};
+
+TEST_P(EncoderErrorTest, OneLineAndTheFolderUntouched) {
+  const TErrorCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add(c.Files);
+  const TFolderSnapshot before = folder.Snapshot();
+  const TEncoderRun run = RunEncoder(folder, c.Arguments);
+  EXPECT_EQ(run.Result.ExitStatus, c.ExitStatus);
+  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"), Expand(c.Error, run));
+  EXPECT_EQ(run.Result.StandardOutput, "");
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, EncoderErrorTest, testing::ValuesIn(kErrorCases), TCaseName());
+
+// A WAV file whose header claims frames that the file holds only as a hole:
+// the sizes are checked before a sample is read or a byte written.
+void AddSparseWav(const TTestFolder& folder, const std::string& name, const TWavLayout& layout,
+                  uint32_t dataBytes) {
+  TBytes header = WavWithData(layout, {});
+  const uint32_t riffSize = static_cast<uint32_t>(header.size() - 8 + dataBytes);
+  for (int i = 0; i < 4; ++i) {
+    header[4 + i] = static_cast<uint8_t>(riffSize >> (8 * i));
+    header[header.size() - 4 + i] = static_cast<uint8_t>(dataBytes >> (8 * i));
+  }
+  const std::string path = folder.Path + name;
+  WriteWhole(path, header);
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(header.size() + dataBytes)), 0);
+}
+
+struct TTooLargeCase {
+  const char* Name;
+  TWavLayout Layout;
+  uint32_t DataBytes;
+  int Tracks;
+  std::vector<std::string> Options;
+  const char* TrackBytes;  // in all
+};
+
+const TTooLargeCase kTooLargeCases[] = {
+    // 2^29 + 1 stereo frames take 2^31 + 4 bytes as PCM.
+    {"PcmTrack", Layout(1, 2, 16), (1u << 31) + 4, 1, {"--pcm"}, "2147483652"},
+    // 8-bit mono takes about a byte a frame as ADPCM.
+    {"AdpcmTrack", Layout(1, 1, 8), 2200000000u, 1, {}, "2207545344"},
+    // The first track fits, but the second one's offset, 40 bytes further, does not.
+    {"SecondOffset", Layout(1, 2, 16), (1u << 31) - 4, 2, {"--pcm"}, "4294967288"},
+};
+
+class EncoderTooLargeTest : public testing::TestWithParam<TTooLargeCase> {};
+
+TEST_P(EncoderTooLargeTest, RefusedBeforeAnythingIsWritten) {
+  const TTooLargeCase& c = GetParam();
+  TTestFolder folder;
+  AddSparseWav(folder, "huge.wav", c.Layout, c.DataBytes);
+  std::vector<std::string> arguments = c.Options;
+  arguments.insert(arguments.end(), {"-o", "{dir}o.XA", "{dir}huge.wav"});
+  if (c.Tracks == 2) {
+    arguments.push_back("{dir}huge.wav");
+  }
+  const TEncoderRun run = RunEncoder(folder, arguments);
+  EXPECT_EQ(run.Result.ExitStatus, 1);
+  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"),
+            "wav2xa: " + run.Dir + "o.XA: tracks of " + c.TrackBytes +
+                " bytes would not fit the XA header's signed 32-bit offsets and sizes; nothing "
+                "written\n");
+  EXPECT_NE(access((folder.Path + "o.XA").c_str(), F_OK), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EncoderTooLargeTest, testing::ValuesIn(kTooLargeCases),
+                         TCaseName());
+
+// A disk that fills up leaves no file at all: neither the output nor the
+// temporary one.
+TEST(EncoderTest, FullDiskLeavesNothing) {
+  if (EncoderUnderTest().UnderWine) {
+    GTEST_SKIP() << "Wine's own files grow too, under the same file size limit";
+  }
+  TTestFolder folder;
+  folder.Add({{"a.wav", WavFileBytes(44100, NoiseFrames(20000, 9000, 2))}});
+  const TFolderSnapshot before = folder.Snapshot();
+  TRunOptions options;
+  options.FileSizeLimit = 4096;
+  const TEncoderRun run = RunEncoder(folder, {"--pcm", "-o", "{dir}o.XA", "{dir}a.wav"}, options);
+  EXPECT_EQ(run.Result.ExitStatus, 1);
+  EXPECT_EQ(run.Result.StandardError,
+            "wav2xa: " + run.Dir + "o.XA: write error (disk full?); nothing written\n");
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
+}
+
+// --force replaces an existing file; the inputs stay as they were.
+TEST(EncoderTest, ForceReplacesTheOldOutput) {
+  TTestFolder folder;
+  folder.Add({{"a.wav", kGoodWav}, {"o.XA", {'o', 'l', 'd'}}});
+  const TEncoderRun run = RunEncoder(folder, {"-f", "--pcm", "-o", "{dir}o.XA", "{dir}a.wav"});
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  EXPECT_EQ(RunConverter(folder, "o.XA").Wav[0], kGoodWav);
+  EXPECT_EQ(ReadWhole(folder.Path + "a.wav"), kGoodWav);
+}
+
+TEST(EncoderTest, HelpAndVersionGoToStandardOutput) {
+  TTestFolder folder;
+  const struct {
+    const char* Argument;
+    const char* FirstLine;
+  } kCases[] = {
+      {"-h", "wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"},
+      {"--help", "wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"},
+      {"--version", "wav2xa 1.0.0\n"},
+  };
+  for (const auto& c : kCases) {
+    const TEncoderRun run = RunEncoder(folder, {c.Argument});
+    const std::string output = Replace(run.Result.StandardOutput, "\r\n", "\n");
+    EXPECT_EQ(run.Result.ExitStatus, 0) << c.Argument;
+    EXPECT_EQ(output.substr(0, output.find('\n') + 1), c.FirstLine) << c.Argument;
+    EXPECT_EQ(run.Result.StandardError, "") << c.Argument;
+  }
+}
+
+// Standard error that is not a terminal gets no progress line, however long
+// the input.
+TEST(EncoderTest, NoProgressLineWithoutTerminal) {
+  TTestFolder folder;
+  folder.Add({{"a.wav", WavFileBytes(8000, ToneFrames(8000 * 12, 440, 440, 5000))}});
+  const TEncoderRun run =
+      RunEncoder(folder, {"--quality", "fast", "-o", "{dir}o.XA", "{dir}a.wav"});
+  EXPECT_EQ(run.Result.ExitStatus, 0);
+  EXPECT_EQ(run.Result.StandardError, "");
+}
+
+// On a terminal, a long input shows its progress on one line that ends at
+// 100 per cent; -q hides it. script(1) gives the encoder a terminal.
+TEST(EncoderTest, ProgressLineOnATerminal) {
+  if (EncoderUnderTest().UnderWine || access("/usr/bin/script", X_OK) != 0) {
+    GTEST_SKIP() << "needs script(1) and the native encoder";
+  }
+  TTestFolder folder;
+  folder.Add({{"a.wav", WavFileBytes(8000, ToneFrames(8000 * 12, 440, 440, 5000))}});
+  for (const bool quiet : {false, true}) {
+    const std::string command = std::string(WAV2XA_PATH) + (quiet ? " -q" : "") +
+                                " -f --quality fast -o " + folder.Path + "o.XA " + folder.Path +
+                                "a.wav";
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    const TRunResult result =
+        RunProgram({"/usr/bin/script", "-qec", command, "/dev/null"}, options);
+    EXPECT_EQ(result.ExitStatus, 0);
+    const std::string line = "wav2xa: encoding " + folder.Path + "o.XA: 100%";
+    if (quiet) {
+      EXPECT_EQ(result.StandardOutput, "");
+    } else {
+      EXPECT_NE(result.StandardOutput.find("\r" + line + "\r\n"), std::string::npos)
+          << result.StandardOutput;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The encoder's WAV reader, in memory: every layout it reads with its
+// rounding and clipping, and every malformed header it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "case_name.h"
+#include "wav_builder.h"
+#include "wav_reader.h"
+
+namespace {
+
+TWavOutcome ReadAll(const TBytes& file, TWavFormat& format, TStereoSamples& samples) {
+  const TByteSource source = MemorySource(file.data(), file.size());
+  TWavOutcome outcome = ReadWavFormat(source, format);
+  if (outcome.Problem == TWavProblem::None) {
+    outcome = ReadWavSamples(source, format, samples);
+  }
+  return outcome;
+}
+
+TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible = false) {
+  TWavLayout layout;
+  layout.FormatTag = tag;
+  layout.Channels = channels;
+  layout.BitsPerSample = bits;
+  layout.Extensible = extensible;
+  return layout;
+}
+
+struct TFormatCase {
+  const char* Name;
+  TWavLayout Layout;
+  TBytes Data;
+  std::vector<int16_t> Expected;  // stereo frames
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const TFormatCase kFormatCases[] = {
+    // 8-bit samples are unsigned around 128.
+    {"Pcm8Stereo", Layout(1, 2, 8), {0x00, 0xFF, 0x80, 0x81}, {-32768, 32512, 0, 256}},
+    {"Pcm8MonoToBothChannels", Layout(1, 1, 8), {0x80, 0x00}, {0, 0, -32768, -32768}},
+    {"Pcm16Stereo", Layout(1, 2, 16), {0x01, 0x00, 0xFF, 0xFF}, {1, -1}},
+    {"Pcm16Mono", Layout(1, 1, 16), {0x34, 0x12}, {0x1234, 0x1234}},
+    // Halves round away from zero; just below a half rounds down; the top clips.
+    {"Pcm24RoundsToNearest",
+     Layout(1, 2, 24),
+     {0x80, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80,
+      0x80, 0x01, 0x00},
+     {1, -1, 0, 32767, -32768, 2}},
+    {"Pcm32RoundsToNearest",
+     Layout(1, 2, 32),
+     {0x00, 0x80, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00,
+      0x80},
+     {1, -1, 32767, -32768}},
+    // Beyond full scale clips; NaN is silence; half a step rounds away from zero.
+    {"Float32ClipsAndRounds",
+     Layout(3, 2, 32),
+     EncodeValues(Layout(3, 2, 32), {0.5, -1.0, 1.0, 2.5, -3.0, 1.0 / 65536, kNaN, -0.00001}),
+     {16384, -32768, 32767, 32767, -32768, 1, 0, 0}},
+    {"Float64ClipsAndRounds",
+     Layout(3, 2, 64),
+     EncodeValues(Layout(3, 2, 64), {0.25, -0.25, 1e9, -1e9, -1.5 / 32768, 100.4 / 32768}),
+     {8192, -8192, 32767, -32768, -2, 100}},
+    {"Float32Mono", Layout(3, 1, 32), EncodeValues(Layout(3, 1, 32), {-0.5}), {-16384, -16384}},
+    {"ExtensiblePcm16", Layout(1, 2, 16, true), {0x02, 0x00, 0xFE, 0xFF}, {2, -2}},
+    {"ExtensiblePcm24Mono", Layout(1, 1, 24, true), {0x00, 0x01, 0x00}, {1, 1}},
+    {"ExtensibleFloat32",
+     Layout(3, 2, 32, true),
+     EncodeValues(Layout(3, 2, 32), {0.125, 1.5}),
+     {4096, 32767}},
+};
+
+class WavFormatTest : public testing::TestWithParam<TFormatCase> {};
+
+TEST_P(WavFormatTest, ReadsAsRoundedStereo16Bit) {
+  const TFormatCase& c = GetParam();
+  TWavFormat format;
+  TStereoSamples samples;
+  const TWavOutcome outcome = ReadAll(WavWithData(c.Layout, c.Data), format, samples);
+  ASSERT_EQ(outcome.Problem, TWavProblem::None);
+  EXPECT_EQ(format.SampleRate, c.Layout.SampleRate);
+  EXPECT_EQ(samples, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WavFormatTest, testing::ValuesIn(kFormatCases), TCaseName());
+
+TBytes Pcm16Stereo() {
+  return FormatChunkBody(Layout(1, 2, 16));
+}
+
+TBytes WithField16(TBytes body, size_t at, uint16_t value) {
+  body[at] = static_cast<uint8_t>(value);
+  body[at + 1] = static_cast<uint8_t>(value >> 8);
+  return body;
+}
+
+TBytes WithField32(TBytes body, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    body[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  return body;
+}
+
+TBytes Join(std::vector<TBytes> parts) {
+  TBytes all;
+  for (const TBytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+const TBytes kFourSamples = {1, 0, 2, 0, 3, 0, 4, 0};
+
+TBytes PlainFile() {
+  return RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", kFourSamples)}));
+}
+
+TBytes Cut(TBytes bytes, size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+uint32_t Letters(const char* id) {
+  return static_cast<uint32_t>(id[0]) | (static_cast<uint32_t>(id[1]) << 8) |
+         (static_cast<uint32_t>(id[2]) << 16) | (static_cast<uint32_t>(id[3]) << 24);
+}
+
+struct TMalformedCase {
+  const char* Name;
+  TBytes File;
+  TWavProblem Problem;
+  int64_t Value;
+};
+
+const TMalformedCase kMalformedCases[] = {
+    {"Empty", {}, TWavProblem::TooShort, 0},
+    {"ElevenBytes", Cut(PlainFile(), 11), TWavProblem::TooShort, 0},
+    {"BigEndianRifx", WithField32(PlainFile(), 0, Letters("RIFX")), TWavProblem::NotRiffWave, 0},
+    {"NotWave", WithField32(PlainFile(), 8, Letters("AVI ")), TWavProblem::NotRiffWave, 0},
+    // A RIFF size past the file's end by more than a pad byte.
+    {"RiffClaimsMore", WithField32(PlainFile(), 4, 1000), TWavProblem::RiffPastEnd, 1000},
+    // The RIFF size agrees with the file; only the data chunk claims too much.
+    {"DataClaimsMore",
+     WithField32(Cut(PlainFile(), PlainFile().size() - 2), 4,
+                 static_cast<uint32_t>(PlainFile().size() - 10)),
+     TWavProblem::ChunkPastEnd, Letters("data")},
+    {"CutInsideFormat", WithField32(Cut(PlainFile(), 30), 4, 22), TWavProblem::ChunkPastEnd,
+     Letters("fmt ")},
+    {"NoFormatChunk", RiffWave(Chunk("data", kFourSamples)), TWavProblem::NoFormatChunk, 0},
+    {"TwoFormatChunks",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("fmt ", Pcm16Stereo()),
+                    Chunk("data", kFourSamples)})),
+     TWavProblem::TwoFormatChunks, 0},
+    {"FormatTooShort",
+     RiffWave(Join({Chunk("fmt ", Cut(Pcm16Stereo(), 14)), Chunk("data", kFourSamples)})),
+     TWavProblem::FormatChunkTooShort, 14},
+    {"MicrosoftAdpcm",
+     RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 0, 2)), Chunk("data", kFourSamples)})),
+     TWavProblem::UnsupportedFormat, 2},
+    {"ExtensibleForeignGuid",
+     RiffWave(Join({Chunk("fmt ", WithField16(FormatChunkBody(Layout(1, 2, 16, true)), 30, 0x1234)),
+                    Chunk("data", kFourSamples)})),
+     TWavProblem::UnsupportedFormat, 0xFFFE},
+    {"ExtensibleWithoutExtension",
+     RiffWave(
+         Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 0, 0xFFFE)), Chunk("data", kFourSamples)})),
+     TWavProblem::FormatChunkTooShort, 16},
+    {"Pcm12Bit",
+     RiffWave(
+         Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 14, 12)), Chunk("data", kFourSamples)})),
+     TWavProblem::UnsupportedBits, 12},
+    {"Float16Bit",
+     RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 0, 3)), Chunk("data", kFourSamples)})),
+     TWavProblem::UnsupportedBits, 16},
+    {"SixChannels",
+     RiffWave(Join({Chunk("fmt ", FormatChunkBody(Layout(1, 6, 16))), Chunk("data", TBytes(12))})),
+     TWavProblem::UnsupportedChannels, 6},
+    {"NoChannels",
+     RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 2, 0)), Chunk("data", kFourSamples)})),
+     TWavProblem::UnsupportedChannels, 0},
+    {"ForgedBlockAlign",
+     RiffWave(
+         Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 12, 1000)), Chunk("data", kFourSamples)})),
+     TWavProblem::BadBlockAlign, 1000},
+    {"RateZero",
+     RiffWave(Join({Chunk("fmt ", WithField32(Pcm16Stereo(), 4, 0)), Chunk("data", kFourSamples)})),
+     TWavProblem::BadSampleRate, 0},
+    // The XA header keeps the rate as a signed 32-bit number.
+    {"RatePastSigned32Bits",
+     RiffWave(Join(
+         {Chunk("fmt ", WithField32(Pcm16Stereo(), 4, 0x80000000u)), Chunk("data", kFourSamples)})),
+     TWavProblem::BadSampleRate, 0x80000000LL},
+    {"NoDataChunk", RiffWave(Chunk("fmt ", Pcm16Stereo())), TWavProblem::NoDataChunk, 0},
+    {"DataEndsInsideFrame",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", {1, 2, 3, 4, 5, 6})})),
+     TWavProblem::PartialFrame, 0},
+    {"NoSamples", RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", {})})),
+     TWavProblem::NoSamples, 0},
+};
+
+class WavMalformedTest : public testing::TestWithParam<TMalformedCase> {};
+
+TEST_P(WavMalformedTest, IsRefusedWithItsProblem) {
+  const TMalformedCase& c = GetParam();
+  TWavFormat format;
+  TStereoSamples samples;
+  const TWavOutcome outcome = ReadAll(c.File, format, samples);
+  EXPECT_EQ(outcome.Problem, c.Problem);
+  EXPECT_EQ(outcome.Value, c.Value);
+  EXPECT_TRUE(samples.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, WavMalformedTest, testing::ValuesIn(kMalformedCases),
+                         TCaseName());
+
+struct TOddCase {
+  const char* Name;
+  TBytes File;
+};
+
+// Layouts that real writers make and that hold a good file all the same.
+const TOddCase kOddCases[] = {
+    {"OddChunkBeforeData",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("LIST", {'a', 'b', 'c'}),
+                    Chunk("data", kFourSamples)}))},
+    {"DataBeforeFormat",
+     RiffWave(Join({Chunk("data", kFourSamples), Chunk("fmt ", Pcm16Stereo())}))},
+    {"TrailingBytesAfterRiff", Join({PlainFile(), {'j', 'u', 'n', 'k'}})},
+    {"LastPadByteMissing", Cut(RiffWave(Join({Chunk("fmt ", Pcm16Stereo()),
+                                              Chunk("data", kFourSamples), Chunk("note", {'x'})})),
+                               PlainFile().size() + 9)},
+};
+
+class WavOddTest : public testing::TestWithParam<TOddCase> {};
+
+TEST_P(WavOddTest, ReadsTheSamples) {
+  TWavFormat format;
+  TStereoSamples samples;
+  ASSERT_EQ(ReadAll(GetParam().File, format, samples).Problem, TWavProblem::None);
+  EXPECT_EQ(samples, (TStereoSamples{1, 2, 3, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, WavOddTest, testing::ValuesIn(kOddCases), TCaseName());
+
+// The data is read in pieces; frames on both sides of every seam must land in place.
+TEST(WavReaderTest, LongMonoFileReadsEveryFrameInPlace) {
+  constexpr int kFrames = 3 * 65536 + 17;
+  TBytes data;
+  for (int f = 0; f < kFrames; ++f) {
+    AppendU16(data, static_cast<uint16_t>(f * 7));
+  }
+  TWavFormat format;
+  TStereoSamples samples;
+  ASSERT_EQ(ReadAll(WavWithData(Layout(1, 1, 16), data), format, samples).Problem,
+            TWavProblem::None);
+  ASSERT_EQ(samples.size(), 2u * kFrames);
+  for (int f = 0; f < kFrames; ++f) {
+    ASSERT_EQ(samples[2 * f], static_cast<int16_t>(f * 7)) << "frame " << f;
+    ASSERT_EQ(samples[2 * f + 1], samples[2 * f]);
+  }
+}
+
+}  // namespace
