@@ -13,7 +13,7 @@ bool ReadFrames(const char* path, TStereoSamples& samples) {
   if (!OpenInputFile(file, path)) {
     return false;
   }
-  const TByteSource source = FileSource(file, InputFileLength(file));
+  const TInputBytes source = FileSource(file, InputFileLength(file));
   TWavFormat format;
   const bool read = ReadWavFormat(source, format).Problem == TWavProblem::None &&
                     ReadWavSamples(source, format, samples).Problem == TWavProblem::None;

@@ -6,7 +6,7 @@
 #include "wav_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const TByteSource source = MemorySource(data, size);
+  const TInputBytes source = MemorySource(data, size);
   TWavFormat format;
   if (ReadWavFormat(source, format).Problem != TWavProblem::None) {
     return 0;

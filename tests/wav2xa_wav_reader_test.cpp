@@ -13,7 +13,7 @@
 namespace {
 
 TWavOutcome ReadAll(const TBytes& file, TWavFormat& format, TStereoSamples& samples) {
-  const TByteSource source = MemorySource(file.data(), file.size());
+  const TInputBytes source = MemorySource(file.data(), file.size());
   TWavOutcome outcome = ReadWavFormat(source, format);
   if (outcome.Problem == TWavProblem::None) {
     outcome = ReadWavSamples(source, format, samples);

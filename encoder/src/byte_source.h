@@ -7,14 +7,14 @@
 
 #include "encoder_platform.h"
 
-struct TByteSource {
+struct TInputBytes {
   const uint8_t* Memory = nullptr;  // used when File is null
   TEncoderFile* File = nullptr;
   int64_t Length = 0;
 };
 
-TByteSource MemorySource(const uint8_t* bytes, size_t count);
-TByteSource FileSource(TEncoderFile& file, int64_t length);
+TInputBytes MemorySource(const uint8_t* bytes, size_t count);
+TInputBytes FileSource(TEncoderFile& file, int64_t length);
 
 // Reads count bytes at offset; false unless all of them lie in the source and arrived.
-bool ReadSource(const TByteSource& source, int64_t offset, void* buffer, size_t count);
+bool ReadSource(const TInputBytes& source, int64_t offset, void* buffer, size_t count);

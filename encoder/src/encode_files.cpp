@@ -14,8 +14,8 @@ namespace {
 // Tracks shorter than this play before a progress line would be worth reading.
 constexpr int64_t kProgressSeconds = 5;
 
-TRunOutcome Failure(TRunProblem problem, const std::string& file) {
-  TRunOutcome outcome;
+TEncodeOutcome Failure(TRunProblem problem, const std::string& file) {
+  TEncodeOutcome outcome;
   outcome.Problem = problem;
   outcome.File = file;
   return outcome;
@@ -36,7 +36,7 @@ struct TOpenInputs {
   }
 };
 
-TRunOutcome CheckOutputName(const TOptions& options) {
+TEncodeOutcome CheckOutputName(const TOptions& options) {
   const TPathState state = PathState(options.Output);
   if (state == TPathState::Other) {
     return Failure(TRunProblem::OutputNotAFile, options.Output);
@@ -58,7 +58,7 @@ TRunOutcome CheckOutputName(const TOptions& options) {
   return {};
 }
 
-TRunOutcome ReadTemplate(const std::string& path, XaHeader& header) {
+TEncodeOutcome ReadTemplate(const std::string& path, XaHeader& header) {
   TEncoderFile file;
   if (!OpenInputFile(file, path)) {
     return Failure(TRunProblem::CannotOpen, path);
@@ -66,16 +66,16 @@ TRunOutcome ReadTemplate(const std::string& path, XaHeader& header) {
   TTemplateOutcome read = ReadXaTemplate(FileSource(file, InputFileLength(file)), header);
   CloseInputFile(file);
   if (read.Problem != TTemplateProblem::None) {
-    TRunOutcome outcome = Failure(TRunProblem::BadTemplate, path);
+    TEncodeOutcome outcome = Failure(TRunProblem::BadTemplate, path);
     outcome.Template = read;
     return outcome;
   }
   return {};
 }
 
-TRunOutcome RateMismatch(TRunProblem problem, const std::string& file, int64_t rate,
+TEncodeOutcome RateMismatch(TRunProblem problem, const std::string& file, int64_t rate,
                          const std::string& otherFile, int64_t otherRate) {
-  TRunOutcome outcome = Failure(problem, file);
+  TEncodeOutcome outcome = Failure(problem, file);
   outcome.OtherFile = otherFile;
   outcome.Value = rate;
   outcome.OtherValue = otherRate;
@@ -93,8 +93,8 @@ std::vector<uint8_t> PcmPayload(const TStereoSamples& samples) {
 
 }  // namespace
 
-TRunOutcome EncodeFiles(const TOptions& options) {
-  TRunOutcome outcome = CheckOutputName(options);
+TEncodeOutcome EncodeFiles(const TOptions& options) {
+  TEncodeOutcome outcome = CheckOutputName(options);
   if (outcome.Problem != TRunProblem::None) {
     return outcome;
   }

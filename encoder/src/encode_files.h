@@ -26,7 +26,7 @@ enum class TRunProblem {
   MoveFailed,      // File: the output
 };
 
-struct TRunOutcome {
+struct TEncodeOutcome {
   TRunProblem Problem = TRunProblem::None;
   std::string File;
   std::string OtherFile;
@@ -36,7 +36,7 @@ struct TRunOutcome {
   int64_t OtherValue = 0;
 };
 
-TRunOutcome EncodeFiles(const TOptions& options);
+TEncodeOutcome EncodeFiles(const TOptions& options);
 
 // The line the user reads for a failed run, without the program's name.
-std::string RunProblemText(const TRunOutcome& outcome);
+std::string RunProblemText(const TEncodeOutcome& outcome);

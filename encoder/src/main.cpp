@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     case TCommand::Encode:
       break;
   }
-  const TRunOutcome outcome = EncodeFiles(line.Options);
+  const TEncodeOutcome outcome = EncodeFiles(line.Options);
   if (outcome.Problem != TRunProblem::None) {
     std::fprintf(stderr, "wav2xa: %s\n", RunProblemText(outcome).c_str());
     return 1;

@@ -102,7 +102,7 @@ std::string TemplateText(const TTemplateOutcome& outcome) {
 
 }  // namespace
 
-std::string RunProblemText(const TRunOutcome& outcome) {
+std::string RunProblemText(const TEncodeOutcome& outcome) {
   const std::string& file = outcome.File;
   const std::string rate = std::to_string(outcome.Value);
   const std::string otherRate = std::to_string(outcome.OtherValue);

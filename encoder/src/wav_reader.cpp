@@ -30,7 +30,7 @@ TWavOutcome Problem(TWavProblem problem, int64_t value = 0) {
   return {problem, value};
 }
 
-TWavOutcome ReadFormatChunk(const TByteSource& source, int64_t offset, uint32_t size,
+TWavOutcome ReadFormatChunk(const TInputBytes& source, int64_t offset, uint32_t size,
                             TWavFormat& format) {
   if (size < kFormatSize) {
     return Problem(TWavProblem::FormatChunkTooShort, size);
@@ -133,7 +133,7 @@ int16_t ConvertSample(const uint8_t* p, uint16_t tag, uint16_t bits) {
 
 }  // namespace
 
-TWavOutcome ReadWavFormat(const TByteSource& source, TWavFormat& format) {
+TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
   format = {};
   uint8_t riff[kRiffHeaderSize];
   if (source.Length < kRiffHeaderSize || !ReadSource(source, 0, riff, sizeof riff)) {
@@ -196,7 +196,7 @@ TWavOutcome ReadWavFormat(const TByteSource& source, TWavFormat& format) {
   return {};
 }
 
-TWavOutcome ReadWavSamples(const TByteSource& source, const TWavFormat& format,
+TWavOutcome ReadWavSamples(const TInputBytes& source, const TWavFormat& format,
                            TStereoSamples& samples) {
   const int64_t bytesPerSample = format.BitsPerSample / 8;
   try {

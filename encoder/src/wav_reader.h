@@ -49,10 +49,10 @@ struct TWavFormat {
 };
 
 // Reads and checks the header and chunk list; reads no sample.
-TWavOutcome ReadWavFormat(const TByteSource& source, TWavFormat& format);
+TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format);
 
 // Reads every frame that format describes into samples, each sample rounded
 // to nearest 16-bit value (float clipped to the 16-bit range), mono copied to
 // both channels.
-TWavOutcome ReadWavSamples(const TByteSource& source, const TWavFormat& format,
+TWavOutcome ReadWavSamples(const TInputBytes& source, const TWavFormat& format,
                            TStereoSamples& samples);

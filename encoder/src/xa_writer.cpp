@@ -14,7 +14,7 @@ XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize)
   return header;
 }
 
-TTemplateOutcome ReadXaTemplate(const TByteSource& source, XaHeader& header) {
+TTemplateOutcome ReadXaTemplate(const TInputBytes& source, XaHeader& header) {
   uint8_t bytes[kXaHeaderSize];
   if (!ReadSource(source, 0, bytes, sizeof bytes) || !ParseXaHeader(bytes, header)) {
     return {TTemplateProblem::NotXa, 0};

@@ -25,7 +25,7 @@ struct TTemplateOutcome {
 
 // Reads an existing XA file's header, to take its magic, reserved fields,
 // compression and block size.
-TTemplateOutcome ReadXaTemplate(const TByteSource& source, XaHeader& header);
+TTemplateOutcome ReadXaTemplate(const TInputBytes& source, XaHeader& header);
 
 // The bytes that a track of frames frames takes in the header's form.
 int64_t TrackBytes(const XaHeader& header, int64_t frames);

@@ -10,9 +10,8 @@ namespace {
 constexpr uint8_t kMagicBinary[4] = {0x65, 0x34, 0x78, 0x92};
 constexpr uint8_t kMagicText[4] = {'X', 'A', '3', '0'};
 
-constexpr size_t kXaHeaderSize = 40;
+}  // namespace
 
-// Fills the header from the 40 bytes; true when they begin with an accepted magic.
 bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header) {
   std::memcpy(header.Magic, bytes, 4);
   header.Reserved04 = GetI32Le(bytes + 4);
@@ -27,8 +26,6 @@ bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header) {
   return std::memcmp(header.Magic, kMagicBinary, 4) == 0 ||
          std::memcmp(header.Magic, kMagicText, 4) == 0;
 }
-
-}  // namespace
 
 TOutcome ReadXaHeader(TByteSource& input, XaHeader& header) {
   uint8_t bytes[kXaHeaderSize] = {};

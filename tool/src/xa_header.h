@@ -10,6 +10,8 @@
 constexpr int32_t CompressionPcm = 0;
 constexpr int32_t CompressionImaAdpcm = 1;
 
+constexpr size_t kXaHeaderSize = 40;
+
 struct XaHeader {
   uint8_t Magic[4];
   int32_t Reserved04;
@@ -20,6 +22,10 @@ struct XaHeader {
   int32_t Reserved20;
   int32_t BlockSize;
 };
+
+// Fills the header from the 40 bytes; true when they begin with an accepted
+// magic. The encoder reads its templates with it too.
+bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header);
 
 // Reads the first 40 bytes of the freshly opened input, from where it stands:
 // Done when they were all read and form a valid header, NotXaFile otherwise
