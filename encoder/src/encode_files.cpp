@@ -74,7 +74,7 @@ TEncodeOutcome ReadTemplate(const std::string& path, XaHeader& header) {
 }
 
 TEncodeOutcome RateMismatch(TRunProblem problem, const std::string& file, int64_t rate,
-                         const std::string& otherFile, int64_t otherRate) {
+                            const std::string& otherFile, int64_t otherRate) {
   TEncodeOutcome outcome = Failure(problem, file);
   outcome.OtherFile = otherFile;
   outcome.Value = rate;
