@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -92,9 +93,7 @@ TRunResult RunMeasured(const std::vector<std::string>& argv, TRunOptions options
   return result;
 }
 
-}  // namespace
-
-TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
+TRunResult RunOnce(const std::vector<std::string>& argv, const TRunOptions& options) {
   if (options.MeasurePeakMemory) {
     return RunMeasured(argv, options);
   }
@@ -161,6 +160,22 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
     result.ExitStatus = WEXITSTATUS(status);
   }
   return result;
+}
+
+// Now and then Wine's own loader fails an assertion of the C library's while
+// the process ends, after the Windows program has done its work: a fault of
+// the host, not of the program under test, so that run is made once more.
+bool WineLoaderFailedAtExit(const std::vector<std::string>& argv, const TRunResult& result) {
+  const bool underWine = std::find(argv.begin(), argv.end(), "wine") != argv.end();
+  return underWine && result.ExitStatus == 127 &&
+         result.StandardError.find("Inconsistency detected by ld.so") != std::string::npos;
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
+  const TRunResult result = RunOnce(argv, options);
+  return WineLoaderFailedAtExit(argv, result) ? RunOnce(argv, options) : result;
 }
 
 TConverterUnderTest ConverterUnderTest() {
