@@ -16,16 +16,13 @@ if(WIN32)
   # One folder, as a player unpacks it: sondrel.exe looks for TOOL.exe in the
   # folder it starts in, and the texts open in Notepad.
   install(TARGETS ${sondrel_programs} RUNTIME DESTINATION .)
-  set(windows_readme ${CMAKE_BINARY_DIR}/README.txt)
-  add_custom_command(OUTPUT ${windows_readme}
-    COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DOUTPUT=${windows_readme}
-            -P ${PROJECT_SOURCE_DIR}/cmake/windows_readme.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/windows_readme.cmake
-    COMMENT "Taking README.txt from README.md")
-  add_custom_target(windows_readme ALL DEPENDS ${windows_readme})
+  # The players' text has a source of its own: the README.md is for every
+  # platform and in Markdown, which Notepad shows as it is.
+  configure_file(${PROJECT_SOURCE_DIR}/docs/windows-readme.txt.in ${CMAKE_BINARY_DIR}/README.txt
+    @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY
     NEWLINE_STYLE CRLF)
-  install(FILES ${windows_readme} ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  install(FILES ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
   install(TARGETS ${sondrel_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

@@ -56,6 +56,25 @@ crlf_only() {
 }
 # Plain ASCII, which every Notepad shows alike, whatever its code page.
 ascii_only() { ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$1"; }
+# Plain text as Notepad shows it: no Markdown marks (headings, fences, pipe
+# tables, emphasis, code spans, links, comments), every line under 80 columns.
+plain_text() {
+  local marks
+  marks=$(tr -d '\r' <"$1" | grep -nE '^ *(#|```|[|])|[*][*]|`|\]\(|<!--' || true)
+  [ -z "$marks" ] || { echo "#   Markdown in $1:"; echo "$marks" | sed 's/^/#     /'; return 1; }
+  local long
+  long=$(tr -d '\r' <"$1" | awk 'length >= 80 { print FNR ": " length " columns" }')
+  [ -z "$long" ] || { echo "#   lines of 80 columns or more in $1:"; echo "$long" | sed 's/^/#     /'; return 1; }
+}
+# Every one of the texts is in the file.
+holds_texts() {
+  local file=$1 text missing=0
+  shift
+  for text in "$@"; do
+    grep -qF -- "$text" "$file" || { echo "#   no '$text' in $file"; missing=1; }
+  done
+  return "$missing"
+}
 # The regular files of a listing in `tar -tv` form, below the first path component.
 files_of_listing() { sed -n 's|^-[^ ]* .* \(\./\)\{0,1\}[^/]*/||p' | sort; }
 
@@ -138,9 +157,15 @@ check_zip() {
   for text in README.txt LICENSE.txt; do
     check "$3: $text has CR LF line ends" crlf_only "$work/$3/$folder/$text"
   done
-  check "$3: README.txt is the part for players" grep -q "double-click .sondrel.exe" \
-    "$work/$3/$folder/README.txt"
-  check "$3: README.txt is plain ASCII" ascii_only "$work/$3/$folder/README.txt"
+  local readme=$work/$3/$folder/README.txt
+  check "$3: README.txt is plain ASCII" ascii_only "$readme"
+  check "$3: README.txt is plain text, no line of 80 columns or more" plain_text "$readme"
+  # What the programs do, the window's steps, a whole folder with TOOL.EXE,
+  # the copy out of Program Files, and where the WAV files appear.
+  check "$3: README.txt tells players what they need" holds_texts "$readme" \
+    "Sondrel $version" "Double-click sondrel.exe" '"..."' '"Converter"' \
+    'TOOL.EXE "C:\' '\*.XA' "Program Files" "folder of your own" \
+    "Music.XA#0.wav" "same folder as the XA file" "wav2xa.exe"
   for exe in "$work/$3/$folder"/*.exe "$work/$3/$folder"/*.EXE; do
     check "$3: $(basename "$exe") is stripped" stripped_pe "$objdump" "$exe"
   done
