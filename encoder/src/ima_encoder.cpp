@@ -7,7 +7,8 @@
 #include <new>
 
 #include "encoder_platform.h"
-#include "ima_adpcm.h"
+#include "ima_adpcm_block.h"
+#include "ima_adpcm_nibble.h"
 #include "little_endian.h"
 #include "progress.h"
 
