@@ -1,6 +1,6 @@
-// DecodeNibble's effect for every step index and code, looked up instead of
-// computed: the table that the decoder's inner loops walk. It is built from
-// DecodeNibble itself, so that a table walk gives what the arithmetic gives.
+// The code table laid out for the decoder's inner loops to walk: each step
+// points at the row of the next, and carries its difference in the form that
+// saturating 16-bit additions take.
 #pragma once
 
 #include <cstdint>
