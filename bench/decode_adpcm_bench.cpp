@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "ima_adpcm.h"
-#include "ima_adpcm_kernels.h"
+#include "ima_adpcm_nibble.h"
+#include "ima_adpcm_portable.h"
 #include "samples.h"
 
 namespace {

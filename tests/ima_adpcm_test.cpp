@@ -9,7 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "ima_adpcm_kernels.h"
+#include "ima_adpcm_nibble.h"
+#include "ima_adpcm_portable.h"
+#include "ima_adpcm_sse2.h"
 #include "xa_builder.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "ima_adpcm.h"
+#include "ima_adpcm_nibble.h"
 #include "ima_encoder.h"
 #include "samples.h"
 #include "wav_builder.h"

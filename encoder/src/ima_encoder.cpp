@@ -7,45 +7,13 @@
 #include <new>
 
 #include "encoder_platform.h"
-#include "ima_adpcm.h"
+#include "ima_adpcm_block.h"
+#include "ima_adpcm_code_table.h"
+#include "ima_adpcm_nibble.h"
 #include "little_endian.h"
 #include "progress.h"
 
 namespace {
-
-// DecodeNibble's effect for every step index and code: the difference added
-// to the predictor before it is clipped, and the next step index. Built from
-// DecodeNibble itself, so the search scores exactly what the decoder plays.
-struct TCodeStep {
-  int32_t Difference;
-  int32_t NextIndex;
-};
-
-struct TCodeTable {
-  TCodeStep Steps[kMaxStepIndex + 1][16];
-};
-
-TCodeTable BuildCodeTable() {
-  TCodeTable table;
-  for (int index = 0; index <= kMaxStepIndex; ++index) {
-    for (unsigned code = 0; code < 16; ++code) {
-      // From the end of the range the code moves away from, nothing saturates.
-      AdpcmChannelState state;
-      state.Predictor = (code & 8) ? int16_t{32767} : int16_t{-32768};
-      state.StepIndex = static_cast<uint8_t>(index);
-      state.Reserved = 0;
-      const int start = state.Predictor;
-      DecodeNibble(state, code);
-      table.Steps[index][code] = {state.Predictor - start, state.StepIndex};
-    }
-  }
-  return table;
-}
-
-const TCodeTable& CodeTable() {
-  static const TCodeTable table = BuildCodeTable();
-  return table;
-}
 
 int32_t Clip16(int32_t value) {
   return value > 32767 ? 32767 : value < -32768 ? -32768 : value;

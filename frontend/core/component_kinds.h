@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "form_settings.h"
+#include "component_settings.h"
 
 struct TComponentKind {
   std::string_view Name;

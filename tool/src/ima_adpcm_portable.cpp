@@ -1,6 +1,9 @@
 // The decoder's loop for any processor: two blocks side by side, so that the
 // four chains of dependent table look-ups overlap.
-#include "ima_adpcm_kernels.h"
+#include "ima_adpcm_portable.h"
+
+#include "ima_adpcm_block.h"
+#include "ima_adpcm_step_table.h"
 #include "little_endian.h"
 
 namespace {
