@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "encoder_platform.h"
+#include "worker_threads.h"
 #include "ima_adpcm.h"
 #include "little_endian.h"
 #include "progress.h"
