@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "worker_threads.h"
 #include "ima_adpcm.h"
 #include "little_endian.h"
 #include "progress.h"
+#include "worker_threads.h"
 
 namespace {
 
