@@ -9,15 +9,15 @@
 namespace {
 
 bool ReadFrames(const char* path, TStereoSamples& samples) {
-  TEncoderFile file;
-  if (!OpenInputFile(file, path)) {
+  TFile file;
+  if (!OpenFileForReading(file, path)) {
     return false;
   }
-  const TInputBytes source = FileSource(file, InputFileLength(file));
+  const TInputBytes source = FileSource(file, FileLength(file));
   TWavFormat format;
   const bool read = ReadWavFormat(source, format).Problem == TWavProblem::None &&
                     ReadWavSamples(source, format, samples).Problem == TWavProblem::None;
-  CloseInputFile(file);
+  CloseFile(file);
   return read;
 }
 

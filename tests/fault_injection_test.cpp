@@ -218,13 +218,13 @@ std::vector<TChangingInputCase> ChangingInputCases() {
       // Track 0 passed the length check and then came short; track 1 now
       // lies past the end.
       {"ShrinksBeforeTheFirstTrackIsRead",
-       "seek 1 v.XA truncate:240",
+       "read 2 v.XA truncate:240",
        pcm,
        240,
        "v.XA\r\n    track #0: present\r\n" + readError + "    track #1: present\r\n" + readError,
        {}},
       {"ShrinksBeforeTheSecondAdpcmTrackIsRead",
-       "seek 2 v.XA truncate:200",
+       "read 3 v.XA truncate:200",
        adpcm,
        200,
        "v.XA\r\n" + kTracks01 + readError,

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "file_streams.h"
-#include "platform.h"
+#include "files.h"
 #include "test_folder.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform.h"
 #include "samples.h"
+#include "track_memory.h"
 
 namespace {
 

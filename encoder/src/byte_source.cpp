@@ -9,7 +9,7 @@ TInputBytes MemorySource(const uint8_t* bytes, size_t count) {
   return source;
 }
 
-TInputBytes FileSource(TEncoderFile& file, int64_t length) {
+TInputBytes FileSource(TFile& file, int64_t length) {
   TInputBytes source;
   source.File = &file;
   source.Length = length;
@@ -22,7 +22,8 @@ bool ReadSource(const TInputBytes& source, int64_t offset, void* buffer, size_t 
     return false;
   }
   if (source.File != nullptr) {
-    return ReadInputAt(*source.File, offset, buffer, count);
+    size_t moved = 0;
+    return ReadFileAt(*source.File, offset, buffer, count, moved) && moved == count;
   }
   if (count > 0) {
     std::memcpy(buffer, source.Memory + offset, count);

@@ -5,16 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "encoder_platform.h"
+#include "files.h"
 
 struct TInputBytes {
   const uint8_t* Memory = nullptr;  // used when File is null
-  TEncoderFile* File = nullptr;
+  TFile* File = nullptr;
   int64_t Length = 0;
 };
 
 TInputBytes MemorySource(const uint8_t* bytes, size_t count);
-TInputBytes FileSource(TEncoderFile& file, int64_t length);
+TInputBytes FileSource(TFile& file, int64_t length);
 
 // Reads count bytes at offset; false unless all of them lie in the source and arrived.
 bool ReadSource(const TInputBytes& source, int64_t offset, void* buffer, size_t count);

@@ -3,11 +3,13 @@
 #include <new>
 #include <vector>
 
-#include "encoder_platform.h"
+#include "files.h"
 #include "ima_encoder.h"
 #include "little_endian.h"
 #include "output_file.h"
 #include "progress.h"
+#include "terminal.h"
+#include "worker_threads.h"
 
 namespace {
 
@@ -21,9 +23,16 @@ TEncodeOutcome Failure(TRunProblem problem, const std::string& file) {
   return outcome;
 }
 
+// Inputs are only read: a failed close loses nothing.
+void CloseInput(TFile& file) {
+  if (file.Handle != -1) {
+    CloseFile(file);
+  }
+}
+
 // An open input with its checked format.
 struct TInput {
-  TEncoderFile File;
+  TFile File;
   TWavFormat Format;
 };
 
@@ -31,7 +40,7 @@ struct TOpenInputs {
   TInput Inputs[2];
   ~TOpenInputs() {
     for (TInput& input : Inputs) {
-      CloseInputFile(input.File);
+      CloseInput(input.File);
     }
   }
 };
@@ -59,12 +68,12 @@ TEncodeOutcome CheckOutputName(const TOptions& options) {
 }
 
 TEncodeOutcome ReadTemplate(const std::string& path, XaHeader& header) {
-  TEncoderFile file;
-  if (!OpenInputFile(file, path)) {
+  TFile file;
+  if (!OpenFileForReading(file, path)) {
     return Failure(TRunProblem::CannotOpen, path);
   }
-  TTemplateOutcome read = ReadXaTemplate(FileSource(file, InputFileLength(file)), header);
-  CloseInputFile(file);
+  TTemplateOutcome read = ReadXaTemplate(FileSource(file, FileLength(file)), header);
+  CloseInput(file);
   if (read.Problem != TTemplateProblem::None) {
     TEncodeOutcome outcome = Failure(TRunProblem::BadTemplate, path);
     outcome.Template = read;
@@ -113,11 +122,10 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   for (int track = 0; track < tracks; ++track) {
     const std::string& path = options.Inputs[track];
     TInput& input = open.Inputs[track];
-    if (!OpenInputFile(input.File, path)) {
+    if (!OpenFileForReading(input.File, path)) {
       return Failure(TRunProblem::CannotOpen, path);
     }
-    TWavOutcome read =
-        ReadWavFormat(FileSource(input.File, InputFileLength(input.File)), input.Format);
+    TWavOutcome read = ReadWavFormat(FileSource(input.File, FileLength(input.File)), input.Format);
     if (read.Problem != TWavProblem::None) {
       outcome = Failure(TRunProblem::BadWav, path);
       outcome.Wav = read;
@@ -162,14 +170,14 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     for (int track = 0; track < tracks; ++track) {
       TStereoSamples samples;
       TInput& input = open.Inputs[track];
-      TWavOutcome read = ReadWavSamples(FileSource(input.File, InputFileLength(input.File)),
-                                        input.Format, samples);
+      TWavOutcome read =
+          ReadWavSamples(FileSource(input.File, FileLength(input.File)), input.Format, samples);
       if (read.Problem != TWavProblem::None) {
         outcome = Failure(TRunProblem::BadWav, options.Inputs[track]);
         outcome.Wav = read;
         return outcome;
       }
-      CloseInputFile(input.File);
+      CloseInput(input.File);
       if (header.Compression == CompressionImaAdpcm) {
         payloads[track] = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality,
                                            ProcessorCount(), showProgress ? &progress : nullptr);

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "encoder_platform.h"
 #include "ima_adpcm_block.h"
 #include "ima_adpcm_code_table.h"
 #include "ima_adpcm_nibble.h"
 #include "little_endian.h"
 #include "progress.h"
+#include "worker_threads.h"
 
 namespace {
 

@@ -1,30 +1,30 @@
 #include "output_file.h"
 
-#include "encoder_platform.h"
+#include "files.h"
+#include "safe_output.h"
 
 TWriteProblem WriteWholeOutput(const std::string& path, const std::vector<TBytePiece>& pieces,
                                bool replace) {
-  TEncoderFile file;
-  std::string temporaryPath;
-  if (!CreateTemporaryBeside(file, path, temporaryPath)) {
+  TSafeOutput output;
+  if (!BeginSafeOutput(output, path, "wav2xa")) {
     return TWriteProblem::CannotCreate;
   }
   for (const TBytePiece& piece : pieces) {
-    if (!WriteOutput(file, piece.Bytes, piece.Count)) {
-      AbandonOutput(file);
-      RemoveFile(temporaryPath);
+    size_t moved = 0;
+    if (!WriteBytes(output.File, piece.Bytes, piece.Count, moved)) {
+      RollbackSafeOutput(output);
       return TWriteProblem::WriteFailed;
     }
   }
-  if (!FinishOutput(file)) {
-    RemoveFile(temporaryPath);
-    return TWriteProblem::WriteFailed;
+  switch (CommitSafeOutput(output, replace)) {
+    case TCommitOutcome::Committed:
+      return TWriteProblem::None;
+    case TCommitOutcome::WriteFailed:
+      return TWriteProblem::WriteFailed;
+    case TCommitOutcome::TargetExists:
+      return TWriteProblem::TargetExists;
+    case TCommitOutcome::MoveFailed:
+      return TWriteProblem::MoveFailed;
   }
-  const TMoveOutcome moved = MoveIntoPlace(temporaryPath, path, replace);
-  if (moved != TMoveOutcome::Moved) {
-    RemoveFile(temporaryPath);
-    return moved == TMoveOutcome::TargetExists ? TWriteProblem::TargetExists
-                                               : TWriteProblem::MoveFailed;
-  }
-  return TWriteProblem::None;
+  return TWriteProblem::WriteFailed;
 }

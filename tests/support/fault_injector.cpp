@@ -3,8 +3,9 @@
 // happens the same way on every run.
 //
 // XA_FAULT="<call> <n> <name> <action>":
-//   call    stat (the check before an open), open (just after one) or seek (on
-//           the descriptor that the open gave);
+//   call    stat (the check before an open), open (just after one) or read (a
+//           read at a position, just before it, on the descriptor that the
+//           open gave: the header's read is the first);
 //   n       the n-th such call for that file strikes, counting from 1;
 //   name    the file, matched against the end of the path the converter uses;
 //   action  unlink, or truncate:<bytes>.
@@ -101,10 +102,10 @@ void StatAndCount(const char* path) {
   }
 }
 
-void SeekAndCount(int fd) {
+void ReadAndCount(int fd) {
   TFault& fault = Fault();
   if (!fault.Done && fd == fault.Descriptor) {
-    Count("seek", fault.Path);
+    Count("read", fault.Path);
   }
 }
 
@@ -143,13 +144,13 @@ int open64(const char* path, int flags, ...) {
   return OpenAndCount("open64", path, flags, mode);
 }
 
-off_t lseek(int fd, off_t offset, int whence) {
-  SeekAndCount(fd);
-  return Next<off_t(int, off_t, int)>("lseek")(fd, offset, whence);
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+  ReadAndCount(fd);
+  return Next<ssize_t(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
 }
 
-off64_t lseek64(int fd, off64_t offset, int whence) {
-  SeekAndCount(fd);
-  return Next<off64_t(int, off64_t, int)>("lseek64")(fd, offset, whence);
+ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
+  ReadAndCount(fd);
+  return Next<ssize_t(int, void*, size_t, off64_t)>("pread64")(fd, buffer, count, offset);
 }
 }

@@ -1,8 +1,10 @@
 #include "convert_mask.h"
 
-#include "../platform/platform.h"
 #include "convert_tracks.h"
+#include "directory.h"
 #include "file_streams.h"
+#include "files.h"
+#include "system_errors.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <bit>
 
-#include "../platform/platform.h"
 #include "ima_adpcm.h"
 #include "sample_stream.h"
 #include "samples.h"
+#include "track_memory.h"
 #include "wav_header.h"
 
 static_assert(std::endian::native == std::endian::little,

@@ -1,19 +1,26 @@
 #include "file_streams.h"
 
+#include "system_errors.h"
+#include "terminal.h"
+
 int64_t TFileSource::Length() {
   return FileLength(File);
 }
 
+// The header's offsets are signed 32-bit numbers: a negative one leads nowhere.
 TIoStatus TFileSource::Seek(int32_t offset) {
   if (offset < 0) {
     return Failed(0);
   }
-  return SeekFromStart(File, offset) ? Moved(0) : Failed(LastSystemError());
+  Position = offset;
+  return Moved(0);
 }
 
 TIoStatus TFileSource::Read(void* buffer, size_t count) {
   size_t moved = 0;
-  return ReadBytes(File, buffer, count, moved) ? Moved(moved) : Failed(LastSystemError(), moved);
+  const bool read = ReadFileAt(File, Position, buffer, count, moved);
+  Position += static_cast<int64_t>(moved);
+  return read ? Moved(moved) : Failed(LastSystemError(), moved);
 }
 
 TIoStatus TFileSink::Write(const void* bytes, size_t count) {

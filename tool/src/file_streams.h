@@ -1,10 +1,15 @@
 // Byte sources and sinks over the files of the platform seam.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-#include "../platform/platform.h"
 #include "byte_streams.h"
+#include "files.h"
+
+// The longest file name the converter hands to the file system, in bytes.
+constexpr size_t kMaxPathBytes = 259;
 
 // An input file that is open for reading; its owner closes it.
 class TFileSource : public TByteSource {
@@ -16,6 +21,7 @@ class TFileSource : public TByteSource {
 
  private:
   TFile& File;
+  int64_t Position = 0;
 };
 
 class TFileSink : public TByteSink {
@@ -25,7 +31,8 @@ class TFileSink : public TByteSink {
   TFile File;
 };
 
-// Output files beside their inputs, at most one open at a time.
+// Output files beside their inputs, at most one open at a time, each created
+// in place: a file keeps what was written when a later write fails.
 class TFileOutputs : public TOutputFiles {
  public:
   TByteSink* Create(const std::string& name, int& systemError) override;

@@ -2,17 +2,21 @@
 #include <string>
 #include <vector>
 
-#include "../platform/platform.h"
 #include "console.h"
 #include "convert_mask.h"
 #include "file_streams.h"
 #include "outcomes.h"
+#include "raw_command_line.h"
+#include "terminal.h"
+#include "windows_command_line.h"
 
-int main(int argc, char** argv) {
+int main() {
   PrepareStandardStreams();
   TStandardOutputSink standardOutput;
   TConsole console{&standardOutput, StandardOutputIsTerminal(), {}};
-  const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+  // The C runtime's argv follows other rules (backslash escapes), so the raw
+  // line is split here.
+  const std::vector<std::string> arguments = SplitCommandLine(RawCommandLine(), AnsiLeadBytes());
   TRunOutcome run;
   if (arguments.empty()) {
     ReportLine(console, "Incorrect number of parameters.", run);

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "../platform/platform.h"
+#include "system_errors.h"
 
 namespace {
 

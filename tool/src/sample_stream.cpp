@@ -2,6 +2,7 @@
 
 #include "ima_adpcm.h"
 #include "samples.h"
+#include "track_memory.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ struct TPiece {
 void DecodePiece(void* argument) {
   TPiece& piece = *static_cast<TPiece*>(argument);
   DecodeAdpcmBlocks(piece.Blocks, piece.Count, piece.BlockSize, piece.Samples);
-}
-
-// On the second thread when there is one, else at once on this one.
-void DecodeBeside(TWorker* worker, TPiece& piece) {
-  if (worker != nullptr) {
-    HandToWorker(worker, DecodePiece, &piece);
-  } else {
-    DecodePiece(&piece);
-  }
 }
 
 TIoStatus WritePiece(TByteSink& sink, const TPiece& piece, size_t writtenBefore) {
@@ -112,13 +104,12 @@ TIoStatus WriteDecodedBlocks(TSampleStream& stream, TByteSink& sink, uint8_t* bl
     const bool another = k + 1 < pieceCount;
     if (another) {
       pieces[(k + 1) % 2] = pieceAt(k + 1);
-      DecodeBeside(stream.Worker, pieces[(k + 1) % 2]);
+      // On the second thread when there is one, else at once on this one.
+      HandToWorker(stream.Worker, DecodePiece, &pieces[(k + 1) % 2]);
     }
     written = WritePiece(sink, pieces[k % 2], written.Moved);
     if (another) {
-      if (stream.Worker != nullptr) {
-        WaitForWorker(stream.Worker);
-      }
+      WaitForWorker(stream.Worker);
       const size_t decoded = (k + 2 < pieceCount ? (k + 2) * perPiece : blockCount) * size;
       if (decoded - released >= kReleaseStep) {
         const size_t upTo = decoded / kReleaseStep * kReleaseStep;

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../platform/platform.h"
 #include "byte_streams.h"
+#include "worker_threads.h"
 
 // The samples in one half of the buffer: whole blocks, at most this many
 // unless one block alone holds more. A piece is small enough to stay in the

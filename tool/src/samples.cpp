@@ -1,6 +1,6 @@
 #include "samples.h"
 
-#include "../platform/platform.h"
+#include "track_memory.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "../platform/platform.h"
 #include "console.h"
 #include "convert_mask.h"
 #include "file_streams.h"
 #include "outcomes.h"
+#include "terminal.h"
 #include "xa2wav_command_line.h"
 
 namespace {

@@ -7,13 +7,6 @@ bool IsBlank(char byte) {
   return value >= 1 && value <= 32;
 }
 
-// Bytes taken by the character at `at`: two for a lead byte with a byte after
-// it, so that its second byte is never read as a quote, blank or separator.
-size_t CharacterLength(std::string_view text, size_t at, const TLeadBytes& leadBytes) {
-  bool lead = leadBytes[static_cast<unsigned char>(text[at])];
-  return lead && at + 1 < text.size() ? 2 : 1;
-}
-
 // Reads one argument starting at `at` and leaves `at` behind it.
 std::string NextArgument(std::string_view line, size_t& at, const TLeadBytes& leadBytes) {
   for (;;) {
@@ -56,18 +49,4 @@ std::vector<std::string> SplitCommandLine(std::string_view line, const TLeadByte
     }
     arguments.push_back(std::move(argument));
   }
-}
-
-size_t WindowsDirectoryPartLength(std::string_view mask, const TLeadBytes& leadBytes) {
-  // Forwards, because only from the start can a second byte be told from a first.
-  size_t length = 0;
-  size_t at = 0;
-  while (at < mask.size()) {
-    size_t step = CharacterLength(mask, at, leadBytes);
-    if (step == 1 && (mask[at] == '\\' || mask[at] == ':' || mask[at] == '/')) {
-      length = at + 1;
-    }
-    at += step;
-  }
-  return length;
 }

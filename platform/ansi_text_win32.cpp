@@ -1,0 +1,13 @@
+// The system's ANSI code page on Windows.
+#include <windows.h>
+
+#include "ansi_text.h"
+
+TLeadBytes AnsiLeadBytes() {
+  TLeadBytes lead{};
+  const UINT codePage = GetACP();
+  for (int byte = 0; byte < 256; ++byte) {
+    lead[byte] = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(byte)) != FALSE;
+  }
+  return lead;
+}

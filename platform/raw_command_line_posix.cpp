@@ -1,0 +1,6 @@
+// POSIX systems hand a program its arguments already split.
+#include "raw_command_line.h"
+
+std::string RawCommandLine() {
+  return {};
+}

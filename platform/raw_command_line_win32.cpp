@@ -1,0 +1,8 @@
+// The command line on Windows, in the ANSI code page.
+#include <windows.h>
+
+#include "raw_command_line.h"
+
+std::string RawCommandLine() {
+  return GetCommandLineA();
+}

@@ -1,0 +1,13 @@
+// Error numbers on POSIX systems.
+#include <cerrno>
+#include <cstring>
+
+#include "system_errors.h"
+
+int LastSystemError() {
+  return errno;
+}
+
+std::string SystemErrorText(int systemError) {
+  return std::strerror(systemError);
+}

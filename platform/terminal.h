@@ -1,0 +1,17 @@
+// The process's standard streams: whether they are a terminal, and writes that
+// go to them at once, unbuffered. Each platform implements them in one file
+// (terminal_posix.cpp, terminal_win32.cpp).
+#pragma once
+
+#include <cstddef>
+
+// Prepares the process's standard streams before anything else runs.
+void PrepareStandardStreams();
+
+bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
+
+// False when the bytes could not all be written; LastSystemError tells why.
+bool WriteStandardOutput(const char* bytes, size_t count);
+// For messages that nothing checks the delivery of.
+void WriteStandardError(const char* bytes, size_t count);

@@ -1,0 +1,62 @@
+// The standard streams on POSIX systems.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files.h"
+#include "terminal.h"
+
+namespace {
+
+// Standard output that was closed when the process started: its descriptor is
+// held by /dev/null so that no file we open takes it, and writes fail.
+bool gStandardOutputClosed = false;
+
+bool DescriptorIsOpen(int fd) {
+  return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+bool WriteDescriptor(int fd, const char* bytes, size_t count) {
+  TFile stream;
+  stream.Handle = fd;
+  size_t moved = 0;
+  return WriteBytes(stream, bytes, count, moved);
+}
+
+}  // namespace
+
+void PrepareStandardStreams() {
+  // A reader that went away must show as a failed write, not kill the process.
+  signal(SIGPIPE, SIG_IGN);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (DescriptorIsOpen(fd)) {
+      continue;
+    }
+    if (fd == 1) {
+      gStandardOutputClosed = true;
+    }
+    int placeholder = open("/dev/null", O_RDWR);
+    if (placeholder != -1 && placeholder != fd) {
+      dup2(placeholder, fd);
+      close(placeholder);
+    }
+  }
+}
+
+bool StandardOutputIsTerminal() {
+  return !gStandardOutputClosed && isatty(STDOUT_FILENO) == 1;
+}
+
+bool StandardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
+bool WriteStandardOutput(const char* bytes, size_t count) {
+  return !gStandardOutputClosed && WriteDescriptor(STDOUT_FILENO, bytes, count);
+}
+
+void WriteStandardError(const char* bytes, size_t count) {
+  WriteDescriptor(STDERR_FILENO, bytes, count);
+}

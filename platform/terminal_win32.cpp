@@ -1,0 +1,53 @@
+// The standard streams on Windows: a console counts as a terminal, a file,
+// a pipe or another device does not.
+#include <windows.h>
+
+#include "files.h"
+#include "terminal.h"
+
+namespace {
+
+bool UsableHandle(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+bool WriteHandle(HANDLE handle, const char* bytes, size_t count) {
+  if (!UsableHandle(handle)) {
+    return false;
+  }
+  TFile stream;
+  stream.Handle = reinterpret_cast<intptr_t>(handle);
+  size_t moved = 0;
+  return WriteBytes(stream, bytes, count, moved);
+}
+
+}  // namespace
+
+void PrepareStandardStreams() {
+  // A drive without its medium must fail like a missing folder, not wait on
+  // a dialog that nobody at a console or a pipe would answer.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+bool StandardOutputIsTerminal() {
+  // A character device is a console only if it has a console mode: NUL, a
+  // serial port or, under Wine, /dev/full are character devices too, and are
+  // written to like files.
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return UsableHandle(output) && GetFileType(output) == FILE_TYPE_CHAR &&
+         GetConsoleMode(output, &mode) != FALSE;
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool WriteStandardOutput(const char* bytes, size_t count) {
+  return WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count);
+}
+
+void WriteStandardError(const char* bytes, size_t count) {
+  WriteHandle(GetStdHandle(STD_ERROR_HANDLE), bytes, count);
+}
