@@ -5,12 +5,18 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine64 xvfb
+  wine wine64 wine32:i386 xvfb
   g++-multilib qemu-user-static googletest
   # The window's suite under Wine runs with the fonts of a usual Linux desktop.
   fonts-dejavu-core fonts-liberation
   dpkg-dev lintian man-db unzip
+  # The guest kernel for the 32-bit Windows programs (tests/guest).
+  qemu-system-x86 busybox-static cpio kmod
 )
+# The 32-bit Wine comes from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -21,3 +27,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
+bash "$(dirname "$0")/guest/run_in_guest.sh" --prepare

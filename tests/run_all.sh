@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything from this tree and runs every test suite: native, the
-# 32-bit Linux build under qemu-i386, under the sanitizers, the Windows builds
-# and, under Wine, their end-to-end suites; then the release packages,
-# installed and run as users get them.
+# 32-bit Linux build under qemu-i386, under the sanitizers, the fuzz targets,
+# the Windows builds, the release packages installed and run as users get them,
+# then every Wine suite against the 64-bit and the 32-bit Windows programs (the
+# 32-bit ones in the guest kernel of tests/guest where this kernel runs no
+# 32-bit process, or always with SONDREL_GUEST=1).
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,15 +51,36 @@ mapfile -t programs64 < <(windows_programs build/win64)
 bash tests/check_windows_imports.sh i686-w64-mingw32-objdump "${programs32[@]}"
 bash tests/check_windows_imports.sh x86_64-w64-mingw32-objdump "${programs64[@]}"
 
-step "converter end-to-end suites under Wine (64-bit TOOL.EXE; the 32-bit one is built only)"
-timeout --kill-after=30 1800 bash tests/wine/run_converter_suites.sh build/win64 build/native
-
-step "the window (sondrel) under Wine and Xvfb: resources of both builds, then its real window"
-timeout --kill-after=30 900 bash tests/frontend_wine/run.sh build/win64/sondrel-window.png
-
-step "the encoder's end-to-end suite under Wine (64-bit wav2xa.exe)"
-timeout --kill-after=30 1200 bash tests/wine/run_wav2xa_suite.sh build/win64 build/native
-
-step "release packages (cmake --workflow --preset release), installed and run as users get them"
+step "release packages (cmake --workflow --preset release), checked as users get them"
 cmake --workflow --preset release
 timeout --kill-after=30 900 bash tests/packages/check_packages.sh build/release/packages
+
+version=$(sed -n 's/^project(sondrel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+release_zip() { echo "build/release/packages/sondrel-$version-$1.zip"; }
+
+step "every Wine suite against the 64-bit programs: converter, encoder, window, unpacked ZIP"
+timeout --kill-after=30 2700 bash tests/wine/run_windows_suites.sh build/win64 "$(release_zip win64)"
+
+source tests/wine/route32.sh
+wine32_check
+route=$(wine32_route)
+in_guest=(bash tests/guest/run_in_guest.sh)
+if [ "$route" = kernel ]; then
+  way="this machine's kernel runs 32-bit processes"
+  runner=()
+elif [ "${SONDREL_GUEST:-0}" = 1 ]; then
+  way="in the guest kernel of tests/guest, as SONDREL_GUEST=1 asks"
+  runner=("${in_guest[@]}")
+else
+  way="in the guest kernel of tests/guest: this machine's kernel runs no 32-bit process"
+  runner=("${in_guest[@]}")
+fi
+step "every Wine suite against the 32-bit programs, $way"
+timeout --kill-after=30 4500 "${runner[@]}" \
+  bash tests/wine/run_windows_suites.sh build/win32 "$(release_zip win32)"
+
+if [ "$route" = kernel ]; then
+  step "the 32-bit converter's end-to-end suite in the guest kernel too, so that way keeps working"
+  timeout --kill-after=30 1800 "${in_guest[@]}" \
+    bash tests/wine/run_converter_suites.sh build/win32 build/native end_to_end
+fi

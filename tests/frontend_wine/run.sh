@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# The window's suite under Wine and Xvfb: the resources of both Windows builds
-# read back, then the 64-bit sondrel.exe driven through its real window by
-# sondrel_ui_driver.exe in Wine's virtual desktop, converting through the real
-# 64-bit TOOL.EXE. The layout case then runs again with "MS Sans Serif" drawn
+# The window's suite under Wine and Xvfb, for one Windows build: its
+# resources read back, then its sondrel.exe driven through its real window by
+# its sondrel_ui_driver.exe in Wine's virtual desktop, converting through its
+# real TOOL.EXE. The layout case then runs again with "MS Sans Serif" drawn
 # in DejaVu Sans, as where Wine's own fonts are missing: wider text, so that the
-# labels overlap. Needs the win64 build (and checks the win32 one when it is
-# there) and the native converter, for the expected WAV files.
+# labels overlap. Needs the native converter too, for the expected WAV files.
 #
-#   bash tests/frontend_wine/run.sh [SCREENSHOT.png]
+#   bash tests/frontend_wine/run.sh [WINDOWS_BUILD [SCREENSHOT.png]]
 #
-# The second screenshot goes beside the first, as ...-wide-font.png.
+# The defaults are build/win64 and WINDOWS_BUILD/sondrel-window.png; the
+# second screenshot goes beside the first, as ...-wide-font.png.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 top=$PWD
 
-win64=$top/build/win64
-win32=$top/build/win32
+build=$(realpath "${1:-build/win64}")
 native_tool=$top/build/native/tool/xa2wav
-screenshot=${1:-$win64/sondrel-window.png}
-for file in "$win64/frontend/sondrel.exe" "$win64/tool/TOOL.EXE" \
-  "$win64/tests/frontend_wine/sondrel_ui_driver.exe" "$native_tool"; do
-  [ -f "$file" ] || { echo "missing $file: build the native and win64 presets first" >&2; exit 1; }
+screenshot=${2:-$build/sondrel-window.png}
+for file in "$build/frontend/sondrel.exe" "$build/tool/TOOL.EXE" \
+  "$build/tests/frontend_wine/sondrel_ui_driver.exe" "$native_tool"; do
+  [ -f "$file" ] || { echo "missing $file: build the native and Windows presets first" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/sondrel-frontend.XXXXXX)
@@ -51,11 +50,9 @@ timeout 120 wineserver -w || true
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 status=0
-exes=("$(windows_path "$win64/frontend/sondrel.exe")")
-[ -f "$win32/frontend/sondrel.exe" ] && exes+=("$(windows_path "$win32/frontend/sondrel.exe")")
-echo "-- resources of ${#exes[@]} build(s)"
-wine_run 120 "$win64/tests/frontend_wine/sondrel_ui_driver.exe" resources "${exes[@]}" ||
-  status=1
+driver=$build/tests/frontend_wine/sondrel_ui_driver.exe
+echo "-- the resources"
+wine_run 120 "$driver" resources "$(windows_path "$build/frontend/sondrel.exe")" || status=1
 
 # The fixtures, and what the converter makes of them natively.
 mkdir -p "$work/ui/convert/My Music" "$work/expected/My Music"
@@ -67,8 +64,8 @@ cp samples/Tone.XA "$work/expected/My Music/"
 
 echo "-- the window"
 shot=$work/sondrel-window.png
-wine_run 600 "$win64/tests/frontend_wine/sondrel_ui_driver.exe" ui \
-  "$(windows_path "$win64/frontend/sondrel.exe")" "$(windows_path "$win64/tool/TOOL.EXE")" \
+wine_run 600 "$driver" ui \
+  "$(windows_path "$build/frontend/sondrel.exe")" "$(windows_path "$build/tool/TOOL.EXE")" \
   "$(windows_path "$work/ui")" "$(windows_path "$shot")" || status=1
 
 echo "-- the layout again, with a wider font for \"MS Sans Serif\""
@@ -76,8 +73,8 @@ timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontS
   /v 'MS Sans Serif' /d 'DejaVu Sans' /f >/dev/null 2>&1
 mkdir -p "$work/wide"
 wide_shot=$work/sondrel-window-wide-font.png
-wine_run 120 "$win64/tests/frontend_wine/sondrel_ui_driver.exe" layout \
-  "$(windows_path "$win64/frontend/sondrel.exe")" "$(windows_path "$win64/tool/TOOL.EXE")" \
+wine_run 300 "$driver" layout \
+  "$(windows_path "$build/frontend/sondrel.exe")" "$(windows_path "$build/tool/TOOL.EXE")" \
   "$(windows_path "$work/wide")" "$(windows_path "$wide_shot")" || status=1
 
 echo "-- the WAV files against the native converter's"

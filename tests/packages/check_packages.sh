@@ -2,10 +2,9 @@
 # Checks the release packages as users get them: the Debian package with
 # lintian, installed with dpkg (and removed again at the end) and run from the
 # PATH; the tarball, and `cmake --install` of the native build, against the
-# package; the 64-bit ZIP unpacked and its programs run under Wine from the
-# unpacked folder, the window included; the 32-bit ZIP's programs for their
-# format and imports. Needs root (dpkg), the native build (for the expected WAV
-# files) and the win64 build (the window's test driver).
+# package; both ZIPs unpacked, their texts and their programs' format and
+# imports (check_zip_under_wine.sh runs their programs). Needs root (dpkg) and
+# the native build (for the expected WAV files).
 #
 #   bash tests/packages/check_packages.sh [PACKAGES_FOLDER]
 #
@@ -17,15 +16,14 @@ top=$PWD
 packages=$(realpath "${1:-build/release/packages}")
 native_build=$top/build/native
 native_tool=$native_build/tool/xa2wav
-ui_driver=$top/build/win64/tests/frontend_wine/sondrel_ui_driver.exe
 version=$(sed -n 's/^project(sondrel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 deb=$packages/sondrel_${version}_amd64.deb
 tarball=$packages/sondrel-$version-linux-x86_64.tar.gz
 zip32=$packages/sondrel-$version-win32.zip
 zip64=$packages/sondrel-$version-win64.zip
-for needed in "$deb" "$tarball" "$zip32" "$zip64" "$native_tool" "$ui_driver"; do
+for needed in "$deb" "$tarball" "$zip32" "$zip64" "$native_tool"; do
   [ -f "$needed" ] || {
-    echo "check_packages: $needed is missing: run the release workflow and the native and win64 builds first" >&2
+    echo "check_packages: $needed is missing: run the release workflow and the native build first" >&2
     exit 1
   }
 done
@@ -79,14 +77,9 @@ holds_texts() {
 files_of_listing() { sed -n 's|^-[^ ]* .* \(\./\)\{0,1\}[^/]*/||p' | sort; }
 
 work=$(mktemp -d /tmp/sondrel-packages.XXXXXX)
-# Always a Wine prefix of our own, so that the teardown ends only our wineserver.
-unset WINEPREFIX
-source tests/wine/wine_env.sh
 # The package was not installed before, so whatever is installed now is ours.
 cleanup() {
   if installed; then dpkg -r sondrel >/dev/null || true; fi
-  wine_teardown
-  wine_display_end
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -171,37 +164,22 @@ check_zip() {
   done
 }
 
-echo "-- the 32-bit ZIP"
-check_zip "$zip32" i686-w64-mingw32-objdump win32
-folder32=$work/win32/sondrel-$version-win32
-for exe in "$folder32"/*.exe "$folder32"/*.EXE; do
-  check "win32: $(basename "$exe") is a PE32 program" \
-    grep -q "file format pei-i386" <(i686-w64-mingw32-objdump -f "$exe")
-done
-check "win32: the programs import only system DLLs" \
-  bash tests/check_windows_imports.sh i686-w64-mingw32-objdump "$folder32"/*.exe "$folder32"/*.EXE
+check_zip_programs() {
+  local zip=$1 objdump=$2 format=$3 width=$4
+  local folder=$work/$width/sondrel-$version-$width
+  check_zip "$zip" "$objdump" "$width"
+  for exe in "$folder"/*.exe "$folder"/*.EXE; do
+    check "$width: $(basename "$exe") is a $format program" \
+      grep -q "file format $format" <("$objdump" -f "$exe")
+  done
+  check "$width: the programs import only system DLLs" \
+    bash tests/check_windows_imports.sh "$objdump" "$folder"/*.exe "$folder"/*.EXE
+}
 
-echo "-- the 64-bit ZIP, under Wine"
-check_zip "$zip64" x86_64-w64-mingw32-objdump win64
-folder64=$work/win64/sondrel-$version-win64
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-wine_display
-wine_setup
-wine_keep_server
-check "TOOL.EXE keeps its grammar: no argument" same_text \
-  "$(cd "$folder64" && wine_run 60 TOOL.EXE | od -An -c | tr -s ' ')" \
-  "$(printf 'Incorrect number of parameters.\r\n' | od -An -c | tr -s ' ')"
-mkdir -p "$work/wine"
-cp samples/Chord.XA "$work/wine/"
-(cd "$folder64" && wine_run 60 TOOL.EXE "$(windows_path "$work/wine/Chord.XA")" >/dev/null) || true
-check "TOOL.EXE converts the sample as the native build does" same_wavs "$work/wine"
-check "wav2xa.exe --version" same_text \
-  "$(cd "$folder64" && wine_run 60 wav2xa.exe --version | tr -d '\r')" "wav2xa $version"
-mkdir -p "$work/ui/convert"
-cp samples/Chord.XA "$work/ui/convert/"
-check "the window finds TOOL.EXE beside it, and the two convert the sample" \
-  wine_run 300 "$ui_driver" unpacked "$(windows_path "$folder64")" "$(windows_path "$work/ui")"
-check "the window's conversion gives the native build's WAV files" same_wavs "$work/ui/convert"
+echo "-- the 32-bit ZIP"
+check_zip_programs "$zip32" i686-w64-mingw32-objdump pei-i386 win32
+echo "-- the 64-bit ZIP"
+check_zip_programs "$zip64" x86_64-w64-mingw32-objdump pei-x86-64 win64
 
 if [ "$failures" -gt 0 ]; then
   echo "check_packages: $failures check(s) failed" >&2

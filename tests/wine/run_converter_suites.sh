@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Runs the converter's end-to-end suites against the 64-bit TOOL.EXE under
-# Wine, in a private prefix: those that the native build passes (each skips,
-# with its reason, what cannot hold under Wine), then the Windows-only cases.
-# Every step has a time bound.
+# Runs the converter's end-to-end suites against a TOOL.EXE under Wine, in a
+# private prefix: those that the native build passes (each skips, with its
+# reason, what cannot hold under Wine), then the Windows-only cases. Every step
+# has a time bound.
 #
-#   bash tests/wine/run_converter_suites.sh [WINDOWS_BUILD [NATIVE_BUILD]]
+#   bash tests/wine/run_converter_suites.sh [WINDOWS_BUILD [NATIVE_BUILD [SUITE...]]]
 #
-# The defaults are the presets' folders, build/win64 and build/native.
+# The defaults are the presets' folders, build/win64 and build/native, and
+# every suite: end_to_end memory_bound fault_injection windows_end_to_end.
 #
 # As root it first mounts a small disk of its own (a 1 MiB tmpfs, removed on
 # every way out) for the full-disk cases, then runs the suites as nobody: Wine
@@ -18,7 +19,9 @@ cd "$(dirname "$script")/../.."
 windows_build=$(realpath "${1:-build/win64}")
 native_build=$(realpath "${2:-build/native}")
 tool=$windows_build/tool/TOOL.EXE
-suites=(end_to_end memory_bound fault_injection windows_end_to_end)
+shift $(($# < 2 ? $# : 2))
+suites=("$@")
+[ ${#suites[@]} -gt 0 ] || suites=(end_to_end memory_bound fault_injection windows_end_to_end)
 for needed in "$tool" "${suites[@]/%/_test}"; do
   [ "$needed" = "$tool" ] || needed=$native_build/tests/$needed
   [ -f "$needed" ] || {
@@ -55,7 +58,7 @@ if [ "$(id -u)" = 0 ]; then
   if "${runner[@]}" test -r "$tool" -a -x "$native_build/tests/end_to_end_test" \
     -a -r "$windows_build/tests/windows_helpers/set_attributes.exe"; then
     # HOME: nobody's does not exist, and Wine needs none while WINEPREFIX is set.
-    "${runner[@]}" env HOME=/nonexistent bash "$script" "$windows_build" "$native_build"
+    "${runner[@]}" env HOME=/nonexistent bash "$script" "$windows_build" "$native_build" "${suites[@]}"
     exit
   fi
   echo "run_converter_suites: nobody cannot reach the builds, so the suites run as root," \

@@ -9,6 +9,11 @@
 #   wine_display_end      ends that Xvfb
 
 export WINEDEBUG=-all
+# Where the kernel cannot start the 32-bit loader, the 64-bit programs go
+# straight to the 64-bit one; the 32-bit programs then run in tests/guest.
+if [ -x /usr/lib/wine/wine ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  PATH=$(realpath "$(dirname "${BASH_SOURCE[0]}")")/wine64_only:$PATH
+fi
 # No Mono or Gecko installers: the tests need neither, and there is no network.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 
@@ -18,7 +23,14 @@ wine_setup() {
     export WINEPREFIX
     WINE_PREFIX_OWNED=1
   fi
-  timeout 300 wine wineboot --init >/dev/null 2>&1 || {
+  # A copy of a prefix made earlier in the run: in the guest kernel a new
+  # prefix takes minutes.
+  if [ -n "${SONDREL_WINE_TEMPLATE:-}" ] && [ "${WINE_PREFIX_OWNED:-0}" = 1 ]; then
+    cp -r "$SONDREL_WINE_TEMPLATE/." "$WINEPREFIX/" && return 0
+    echo "wine_setup: cannot copy the prefix $SONDREL_WINE_TEMPLATE" >&2
+    return 1
+  fi
+  timeout "${SONDREL_WINEBOOT_SECONDS:-300}" wine wineboot --init >/dev/null 2>&1 || {
     echo "wine_setup: wineboot failed in $WINEPREFIX" >&2
     return 1
   }

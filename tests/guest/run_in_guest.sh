@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Runs one command inside a guest kernel under qemu-system-x86_64, for machines
+# whose own kernel runs no 32-bit process. The guest sees this machine's root
+# read-only, under a tmpfs overlay, so that the command finds the builds, Wine
+# and the test suites where they are here, and changes nothing here.
+#
+#   bash tests/guest/run_in_guest.sh --prepare     fetch Debian's kernel, once
+#   bash tests/guest/run_in_guest.sh COMMAND [ARG...]
+#
+# COMMAND runs as root in the current folder with this environment's PATH; its
+# output is streamed here and its exit status is this script's. The kernel is
+# kept in $SONDREL_GUEST_CACHE (/var/cache/sondrel-guest).
+set -euo pipefail
+
+cache=${SONDREL_GUEST_CACHE:-/var/cache/sondrel-guest}
+memory=${SONDREL_GUEST_MEMORY:-8G}
+
+kernel_folder() { find "$cache/root/lib/modules" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1; }
+
+prepare() {
+  [ -n "$(kernel_folder)" ] && return 0
+  local package download
+  package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p' |
+    head -n 1)
+  [ -n "$package" ] || { echo "run_in_guest: no kernel package behind linux-image-amd64" >&2; return 1; }
+  download=$(mktemp -d)
+  (cd "$download" && apt-get download "$package" 2>/dev/null) &&
+    rm -rf "$cache/root" && mkdir -p "$cache" && dpkg -x "$download"/*.deb "$cache/root" &&
+    depmod -b "$cache/root" "$(basename "$(kernel_folder)")"
+  local status=$?
+  rm -rf "$download"
+  return $status
+}
+
+if [ "${1:-}" = --prepare ]; then
+  prepare
+  exit
+fi
+[ $# -gt 0 ] || { echo "usage: run_in_guest.sh --prepare | COMMAND [ARG...]" >&2; exit 2; }
+modules=$(kernel_folder)
+[ -n "$modules" ] || { echo "run_in_guest: no guest kernel; run it with --prepare first" >&2; exit 1; }
+release=$(basename "$modules")
+busybox=$(command -v busybox) || { echo "run_in_guest: busybox-static is not installed" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/sondrel-guest.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The initramfs: busybox, the modules for virtio-9p and overlayfs, one /init.
+initramfs=$work/initramfs
+mkdir -p "$initramfs"/{bin,modules,proc,sys,dev,host,rw,newroot}
+cp "$busybox" "$initramfs/bin/busybox"
+for module in virtio_pci 9pnet_virtio 9p overlay; do
+  modprobe -d "$cache/root" -S "$release" --show-depends "$module" | awk '{ print $2 }'
+done | awk '!seen[$0]++' | while read -r path; do
+  cp "$path" "$initramfs/modules/"
+  basename "$path" >>"$initramfs/modules/order"
+done
+cat >"$initramfs/init" <<'INIT'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+for module in $(cat /modules/order); do insmod "/modules/$module"; done
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=524288 hostroot /host
+mount -t tmpfs -o size=90% rw /rw
+mkdir -p /rw/upper /rw/work
+mount -t overlay overlay -o lowerdir=/host,upperdir=/rw/upper,workdir=/rw/work /newroot
+mount -t proc proc /newroot/proc
+mount -t sysfs sysfs /newroot/sys
+mount -t devtmpfs devtmpfs /newroot/dev
+mkdir -p /newroot/dev/pts /newroot/dev/shm /newroot/guest
+mount -t devpts devpts /newroot/dev/pts
+mount -t tmpfs shm /newroot/dev/shm
+mount -t tmpfs tmp /newroot/tmp
+mount -t tmpfs run /newroot/run
+mount -t 9p -o trans=virtio,version=9p2000.L results /newroot/guest
+stty -onlcr </dev/ttyS1
+chroot /newroot /bin/bash /guest/command.sh </dev/null >/dev/ttyS1 2>&1
+echo $? >/newroot/guest/status
+umount /newroot/guest
+poweroff -f
+INIT
+chmod +x "$initramfs/init"
+(cd "$initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.gz"
+
+# The command, as it would run here. A Windows program is copied into the
+# guest's tmpfs before it runs: one mapped from the 9p share reads as zeros.
+mkdir -p "$work/share"
+{
+  echo 'set -u'
+  printf 'export PATH=%q HOME=/root TERM=dumb LANG=C.UTF-8\n' "$PATH"
+  printf 'cd %q || exit 1\n' "$PWD"
+  cat <<'COPY'
+find "$PWD" -xdev -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 2>/dev/null |
+  while IFS= read -r -d '' program; do
+    cp -p "$program" "$program.guest-copy" && mv -f "$program.guest-copy" "$program"
+  done
+COPY
+  printf 'exec'
+  printf ' %q' "$@"
+  echo
+} >"$work/share/command.sh"
+
+# Software emulation: KVM, where offered, did not boot this guest. The plain
+# qemu64 processor: under "max" Wine's 64-bit programs fault in the kernel at
+# their first return from it. The firmware and the kernel talk on the first
+# serial port, the command alone on the second.
+qemu-system-x86_64 -accel tcg -cpu qemu64 -smp 2 -m "$memory" -nographic -no-reboot -nic none \
+  -monitor none -serial null -serial stdio \
+  -kernel "$cache/root/boot/vmlinuz-$release" -initrd "$work/initramfs.gz" \
+  -append "console=ttyS0 quiet loglevel=0 panic=-1 rdinit=/init" \
+  -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
+  -virtfs "local,path=$work/share,mount_tag=results,security_model=none" </dev/null &
+guest=$!
+# A time bound on this script ends the guest too.
+trap 'kill "$guest" 2>/dev/null; wait "$guest"; rm -rf "$work"; exit 143' TERM INT HUP
+wait "$guest"
+[ -f "$work/share/status" ] || { echo "run_in_guest: the guest ended before the command did" >&2; exit 1; }
+exit "$(cat "$work/share/status")"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Every Wine suite against one width's Windows programs: the converter's, the
+# encoder's, the window's and, given its ZIP, the unpacked release. One prefix
+# is made first and each suite starts from a copy of it. Every suite runs, and
+# the status is non-zero when any failed.
+#
+#   bash tests/wine/run_windows_suites.sh WINDOWS_BUILD [ZIP]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+[ $# -ge 1 ] || { echo "usage: run_windows_suites.sh WINDOWS_BUILD [ZIP]" >&2; exit 2; }
+build=$1
+zip=${2:-}
+name=$(basename "$build")
+
+source tests/wine/wine_env.sh
+template=$(mktemp -d /tmp/sondrel-wine-template.XXXXXX)
+trap 'WINEPREFIX=$template wine_teardown; rm -rf "$template"' EXIT
+started=$SECONDS
+WINEPREFIX=$template SONDREL_WINEBOOT_SECONDS=900 wine_setup || exit 1
+WINEPREFIX=$template timeout 60 wineserver -k 2>/dev/null
+# The converter's suites run as nobody when started as root.
+chmod -R go+rX "$template"
+export SONDREL_WINE_TEMPLATE=$template
+echo "-- $name: a Wine prefix in $((SECONDS - started)) s"
+
+failed=()
+suite() {
+  local title=$1 seconds=$2
+  shift 2
+  echo "-- $name: $title"
+  started=$SECONDS
+  timeout --kill-after=30 "$seconds" "$@" || failed+=("$title")
+  echo "-- $name: $title took $((SECONDS - started)) s"
+}
+suite "the converter's suites" 2400 bash tests/wine/run_converter_suites.sh "$build" build/native
+suite "the encoder's suite" 1800 bash tests/wine/run_wav2xa_suite.sh "$build" build/native
+suite "the window" 1200 bash tests/frontend_wine/run.sh "$build"
+[ -z "$zip" ] || suite "the unpacked ZIP" 900 bash tests/packages/check_zip_under_wine.sh "$zip" "$build"
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'run_windows_suites: %s failed: %s\n' "$name" "${failed[*]}" >&2
+  exit 1
+fi
+echo "run_windows_suites: every suite of $name passed"
