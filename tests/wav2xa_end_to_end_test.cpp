@@ -24,9 +24,13 @@ namespace {
 TConverterUnderTest EncoderUnderTest() {
   TConverterUnderTest encoder;
   const char* windowsExe = std::getenv("WAV2XA_WINE");
+  const char* emulatedEncoder = std::getenv("WAV2XA_QEMU_I386");
   if (windowsExe != nullptr && windowsExe[0] != '\0') {
     encoder.Launcher = {"wine", windowsExe};
     encoder.UnderWine = true;
+  } else if (emulatedEncoder != nullptr && emulatedEncoder[0] != '\0') {
+    encoder.Launcher = {"qemu-i386-static", "-R", "2G", emulatedEncoder};
+    encoder.UnderEmulator = true;
   } else {
     encoder.Launcher = {WAV2XA_PATH};
   }

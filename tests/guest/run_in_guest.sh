@@ -45,11 +45,12 @@ busybox=$(command -v busybox) || { echo "run_in_guest: busybox-static is not ins
 work=$(mktemp -d /tmp/sondrel-guest.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# The initramfs: busybox, the modules for virtio-9p and overlayfs, one /init.
+# The initramfs: busybox, the modules for virtio-9p, overlayfs and the disk of
+# /tmp, one /init.
 initramfs=$work/initramfs
 mkdir -p "$initramfs"/{bin,modules,proc,sys,dev,host,rw,newroot}
 cp "$busybox" "$initramfs/bin/busybox"
-for module in virtio_pci 9pnet_virtio 9p overlay; do
+for module in virtio_pci 9pnet_virtio 9p overlay virtio_blk ext4; do
   modprobe -d "$cache/root" -S "$release" --show-depends "$module" | awk '{ print $2 }'
 done | awk '!seen[$0]++' | while read -r path; do
   cp "$path" "$initramfs/modules/"
@@ -61,7 +62,8 @@ cat >"$initramfs/init" <<'INIT'
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
-for module in $(cat /modules/order); do insmod "/modules/$module"; done
+# A module that this processor cannot serve (crc32c-intel) is left out.
+for module in $(cat /modules/order); do insmod "/modules/$module" 2>/dev/null; done
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=524288 hostroot /host
 mount -t tmpfs -o size=90% rw /rw
 mkdir -p /rw/upper /rw/work
@@ -72,7 +74,8 @@ mount -t devtmpfs devtmpfs /newroot/dev
 mkdir -p /newroot/dev/pts /newroot/dev/shm /newroot/guest
 mount -t devpts devpts /newroot/dev/pts
 mount -t tmpfs shm /newroot/dev/shm
-mount -t tmpfs tmp /newroot/tmp
+mount -t ext4 /dev/vda /newroot/tmp
+chmod 1777 /newroot/tmp
 mount -t tmpfs run /newroot/run
 mount -t 9p -o trans=virtio,version=9p2000.L results /newroot/guest
 stty -onlcr </dev/ttyS1
@@ -83,6 +86,12 @@ poweroff -f
 INIT
 chmod +x "$initramfs/init"
 (cd "$initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.gz"
+
+# /tmp on a disk of its own: Wine keeps a file's attributes (hidden, system) in
+# user xattrs, which the guest kernel's tmpfs does not hold. Sparse, so it
+# takes here only what the command writes.
+truncate -s 32G "$work/tmp.img"
+mkfs.ext4 -q -F -O ^has_journal "$work/tmp.img"
 
 # The command, as it would run here. A Windows program is copied into the
 # guest's tmpfs before it runs: one mapped from the 9p share reads as zeros.
@@ -111,7 +120,8 @@ qemu-system-x86_64 -accel tcg -cpu qemu64 -smp 2 -m "$memory" -nographic -no-reb
   -kernel "$cache/root/boot/vmlinuz-$release" -initrd "$work/initramfs.gz" \
   -append "console=ttyS0 quiet loglevel=0 panic=-1 rdinit=/init" \
   -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
-  -virtfs "local,path=$work/share,mount_tag=results,security_model=none" </dev/null &
+  -virtfs "local,path=$work/share,mount_tag=results,security_model=none" \
+  -drive "file=$work/tmp.img,if=virtio,format=raw,cache=unsafe" </dev/null &
 guest=$!
 # A time bound on this script ends the guest too.
 trap 'kill "$guest" 2>/dev/null; wait "$guest"; rm -rf "$work"; exit 143' TERM INT HUP

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the converter's end-to-end suites against the 32-bit xa2wav under
-# qemu-i386-static: the native suites drive it, as the Wine run drives
-# TOOL.EXE, and each skips, with its reason, what cannot hold under the
-# emulator. Every step has a time bound.
+# Runs the converter's end-to-end suites against the 32-bit xa2wav, and the
+# encoder's against the 32-bit wav2xa, under qemu-i386-static: the native
+# suites drive them, as the Wine run drives TOOL.EXE, and each skips, with its
+# reason, what cannot hold under the emulator. Every step has a time bound.
 #
 #   bash tests/linux32/run_converter_suites.sh [LINUX32_BUILD [NATIVE_BUILD]]
 #
@@ -31,3 +31,6 @@ for suite in "${suites[@]}"; do
   printf -- '-- %s against the 32-bit converter\n' "$suite"
   timeout --kill-after=10 900 "$native_build/tests/${suite}_test"
 done
+printf -- '-- wav2xa_end_to_end against the 32-bit encoder\n'
+WAV2XA_QEMU_I386=$linux32_build/encoder/wav2xa \
+  timeout --kill-after=10 900 "$native_build/tests/wav2xa_end_to_end_test"
