@@ -73,6 +73,7 @@ mount -t sysfs sysfs /newroot/sys
 mount -t devtmpfs devtmpfs /newroot/dev
 mkdir -p /newroot/dev/pts /newroot/dev/shm /newroot/guest
 mount -t devpts devpts /newroot/dev/pts
+ln -s /proc/self/fd /newroot/dev/fd
 mount -t tmpfs shm /newroot/dev/shm
 mount -t ext4 /dev/vda /newroot/tmp
 chmod 1777 /newroot/tmp

@@ -34,18 +34,7 @@ if installed; then
   exit 1
 fi
 
-failures=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    echo "ok - $name"
-  else
-    echo "not ok - $name"
-    failures=$((failures + 1))
-  fi
-}
-same_text() { [ "$1" = "$2" ] || { echo "#   got '$1', want '$2'"; return 1; }; }
+source tests/packages/checks.sh
 stripped_elf() { ! readelf -S "$1" | grep -q '\.symtab'; }
 stripped_pe() { ! "$1" -f "$2" | grep -q HAS_SYMS; }
 # Every line of the file ends in CR LF.
@@ -181,8 +170,4 @@ check_zip_programs "$zip32" i686-w64-mingw32-objdump pei-i386 win32
 echo "-- the 64-bit ZIP"
 check_zip_programs "$zip64" x86_64-w64-mingw32-objdump pei-x86-64 win64
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_packages: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check_packages: every check passed"
+checks_done check_packages

@@ -21,18 +21,7 @@ for needed in "$zip" "$ui_driver" "$native_tool"; do
   }
 done
 
-failures=0
-check() {
-  local name=$1
-  shift
-  if "$@"; then
-    echo "ok - $name"
-  else
-    echo "not ok - $name"
-    failures=$((failures + 1))
-  fi
-}
-same_text() { [ "$1" = "$2" ] || { echo "#   got '$1', want '$2'"; return 1; }; }
+source tests/packages/checks.sh
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 work=$(mktemp -d /tmp/sondrel-zip.XXXXXX)
@@ -76,8 +65,4 @@ check "$name: the window finds TOOL.EXE beside it, and the two convert the sampl
   wine_run 300 "$ui_driver" unpacked "$(windows_path "$folder")" "$(windows_path "$work/ui")"
 check "$name: the window's conversion gives the native build's WAV files" same_wavs "$work/ui/convert"
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_zip_under_wine: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check_zip_under_wine: every check passed"
+checks_done check_zip_under_wine
