@@ -17,7 +17,15 @@ source tests/wine/wine_env.sh
 template=$(mktemp -d /tmp/sondrel-wine-template.XXXXXX)
 trap 'WINEPREFIX=$template wine_teardown; rm -rf "$template"' EXIT
 started=$SECONDS
-WINEPREFIX=$template SONDREL_WINEBOOT_SECONDS=900 wine_setup || exit 1
+# Once more on a failure: on a busy machine the guest kernel's Wine may give up
+# waiting for its own services.
+for attempt in 1 2; do
+  WINEPREFIX=$template SONDREL_WINEBOOT_SECONDS=900 wine_setup && break
+  [ "$attempt" = 2 ] && exit 1
+  WINEPREFIX=$template timeout 60 wineserver -k 2>/dev/null
+  rm -rf "${template:?}"/* "$template"/.[!.]*
+  echo "-- $name: the Wine prefix again, after a failure"
+done
 WINEPREFIX=$template timeout 60 wineserver -k 2>/dev/null
 # The converter's suites run as nobody when started as root.
 chmod -R go+rX "$template"
