@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Bytes of the mask up to and including the end of its directory part.
 size_t DirectoryPartLength(const std::string& mask);
@@ -17,3 +18,29 @@ TEnumeration* FindFirstMatch(const std::string& mask, std::string& name);
 // False at the end of the list or on any error.
 bool FindNextMatch(TEnumeration* enumeration, std::string& name);
 void EndEnumeration(TEnumeration* enumeration);
+
+// ---- Folder trees.
+
+// What an entry of a folder is. A link counts as what it leads to, except
+// that a link to a folder is never taken for one, so that a walk of a tree
+// cannot loop.
+enum class TEntryKind { File, Folder, LinkToFolder };
+
+struct TFolderEntry {
+  std::string Name;
+  TEntryKind Kind = TEntryKind::File;
+};
+
+// The separator that joins a folder and a name.
+char PathSeparator();
+
+// Every entry of the folder but "." and "..", in the platform's order. False,
+// with the system's reason, when the folder cannot be read.
+bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, int& systemError);
+
+// True when the path names a folder, through links; otherwise false with the
+// system's reason (0 when it names something else).
+bool IsFolder(const std::string& path, int& systemError);
+
+// Makes the folder unless it is one already; false with the system's reason.
+bool MakeFolder(const std::string& path, int& systemError);

@@ -1,5 +1,6 @@
 // Directory enumeration on POSIX systems, whose listing does not match by itself.
 #include <dirent.h>
+#include <errno.h>
 #include <sys/stat.h>
 
 #include "directory.h"
@@ -11,7 +12,7 @@ size_t DirectoryPartLength(const std::string& mask) {
 }
 
 struct TEnumeration {
-  DIR* Directory = nullptr;
+  DIR* Directory = nullptr;   // null for a name without wildcards
   std::string DirectoryPath;  // with its trailing "/", or empty for the current folder
   std::string Pattern;
 };
@@ -49,11 +50,30 @@ bool NextEntry(TEnumeration& enumeration, std::string& name) {
 
 }  // namespace
 
+// A name without wildcards matches only itself: it is looked up directly, so
+// that the shell's expansion of a mask costs no scan of its folder per name.
+bool NamedEntryMatches(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) {
+    return !S_ISDIR(status.st_mode);
+  }
+  // A dangling link is a match that will not open, as in a scan.
+  return lstat(path.c_str(), &status) == 0;
+}
+
 TEnumeration* FindFirstMatch(const std::string& mask, std::string& name) {
   const size_t directoryLength = DirectoryPartLength(mask);
+  const std::string pattern = mask.substr(directoryLength);
+  if (!pattern.empty() && pattern.find_first_of("*?") == std::string::npos) {
+    if (pattern == "." || pattern == ".." || !NamedEntryMatches(mask)) {
+      return nullptr;
+    }
+    name = pattern;
+    return new TEnumeration;
+  }
   auto* enumeration = new TEnumeration;
   enumeration->DirectoryPath = mask.substr(0, directoryLength);
-  enumeration->Pattern = mask.substr(directoryLength);
+  enumeration->Pattern = pattern;
   const char* open = directoryLength == 0 ? "." : enumeration->DirectoryPath.c_str();
   if (!enumeration->Pattern.empty()) {
     enumeration->Directory = opendir(open);
@@ -66,7 +86,7 @@ TEnumeration* FindFirstMatch(const std::string& mask, std::string& name) {
 }
 
 bool FindNextMatch(TEnumeration* enumeration, std::string& name) {
-  return NextEntry(*enumeration, name);
+  return enumeration->Directory != nullptr && NextEntry(*enumeration, name);
 }
 
 void EndEnumeration(TEnumeration* enumeration) {
@@ -74,4 +94,62 @@ void EndEnumeration(TEnumeration* enumeration) {
     closedir(enumeration->Directory);
   }
   delete enumeration;
+}
+
+char PathSeparator() {
+  return '/';
+}
+
+bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, int& systemError) {
+  entries.clear();
+  systemError = 0;
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) {
+    systemError = errno;
+    return false;
+  }
+  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+  errno = 0;
+  while (dirent* entry = readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    TFolderEntry listed{name, TEntryKind::File};
+    struct stat status;
+    if (lstat((prefix + name).c_str(), &status) == 0) {
+      if (S_ISDIR(status.st_mode)) {
+        listed.Kind = TEntryKind::Folder;
+      } else if (S_ISLNK(status.st_mode) && stat((prefix + name).c_str(), &status) == 0 &&
+                 S_ISDIR(status.st_mode)) {
+        listed.Kind = TEntryKind::LinkToFolder;
+      }
+    }
+    entries.push_back(listed);
+  }
+  closedir(directory);
+  return true;
+}
+
+bool IsFolder(const std::string& path, int& systemError) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    systemError = errno;
+    return false;
+  }
+  systemError = S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  return systemError == 0;
+}
+
+bool MakeFolder(const std::string& path, int& systemError) {
+  systemError = 0;
+  if (mkdir(path.c_str(), 0777) == 0) {
+    return true;
+  }
+  const int made = errno;
+  if (made == EEXIST && IsFolder(path, systemError)) {
+    return true;
+  }
+  systemError = made;
+  return false;
 }

@@ -51,3 +51,61 @@ void EndEnumeration(TEnumeration* enumeration) {
   FindClose(enumeration->Find);
   delete enumeration;
 }
+
+char PathSeparator() {
+  return '\\';
+}
+
+bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, int& systemError) {
+  entries.clear();
+  systemError = 0;
+  const bool endsInSeparator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  const std::string pattern = folder + (endsInSeparator ? "*" : "\\*");
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) {
+    systemError = static_cast<int>(GetLastError());
+    // An empty folder lists "." and "..", so no entry at all is a failure,
+    // except on a drive's root, whose folder may hold nothing.
+    return systemError == ERROR_FILE_NOT_FOUND;
+  }
+  do {
+    const std::string name = entry.cFileName;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    TFolderEntry listed{name, TEntryKind::File};
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      // A junction or a link to a folder is a reparse point: never followed.
+      listed.Kind = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                        ? TEntryKind::LinkToFolder
+                        : TEntryKind::Folder;
+    }
+    entries.push_back(listed);
+  } while (FindNextFileA(find, &entry));
+  FindClose(find);
+  return true;
+}
+
+bool IsFolder(const std::string& path, int& systemError) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    systemError = static_cast<int>(GetLastError());
+    return false;
+  }
+  systemError = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
+  return systemError == 0;
+}
+
+bool MakeFolder(const std::string& path, int& systemError) {
+  systemError = 0;
+  if (CreateDirectoryA(path.c_str(), nullptr)) {
+    return true;
+  }
+  const int made = static_cast<int>(GetLastError());
+  if (made == ERROR_ALREADY_EXISTS && IsFolder(path, systemError)) {
+    return true;
+  }
+  systemError = made;
+  return false;
+}

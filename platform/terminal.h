@@ -15,3 +15,10 @@ bool StandardErrorIsTerminal();
 bool WriteStandardOutput(const char* bytes, size_t count);
 // For messages that nothing checks the delivery of.
 void WriteStandardError(const char* bytes, size_t count);
+
+// Reads up to count bytes of standard input; moved is 0 at its end. False on
+// an error of the operating system.
+bool ReadStandardInput(void* buffer, size_t count, size_t& moved);
+
+// How a text line ends on this platform: LF, or CR LF on Windows.
+const char* NativeLineEnd();

@@ -60,3 +60,21 @@ bool WriteStandardOutput(const char* bytes, size_t count) {
 void WriteStandardError(const char* bytes, size_t count) {
   WriteDescriptor(STDERR_FILENO, bytes, count);
 }
+
+bool ReadStandardInput(void* buffer, size_t count, size_t& moved) {
+  moved = 0;
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, count);
+    if (got >= 0) {
+      moved = static_cast<size_t>(got);
+      return true;
+    }
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+const char* NativeLineEnd() {
+  return "\n";
+}

@@ -51,3 +51,23 @@ bool WriteStandardOutput(const char* bytes, size_t count) {
 void WriteStandardError(const char* bytes, size_t count) {
   WriteHandle(GetStdHandle(STD_ERROR_HANDLE), bytes, count);
 }
+
+bool ReadStandardInput(void* buffer, size_t count, size_t& moved) {
+  moved = 0;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!UsableHandle(input)) {
+    return true;  // no standard input reads as an empty one
+  }
+  const DWORD ask = count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(count);
+  DWORD got = 0;
+  if (ReadFile(input, buffer, ask, &got, nullptr) == FALSE) {
+    // The writer of a pipe that closed its end has ended the input.
+    return GetLastError() == ERROR_BROKEN_PIPE;
+  }
+  moved = got;
+  return true;
+}
+
+const char* NativeLineEnd() {
+  return "\r\n";
+}

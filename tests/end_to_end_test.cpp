@@ -311,10 +311,10 @@ TEST(EndToEndStops, FullOrClosedStandardOutput) {
     TRunResult result = RunConverterIn(folder, {"*.XA"}, options);
     EXPECT_EQ(result.ExitStatus, 1) << target;
     // Redirected output is buffered, so the failure shows when the buffer is
-    // written out at the end, after the track.
+    // written out at the end of the file, after the track.
     ExpectOnlyWritten(before, folder.Snapshot(),
                       {{"a.XA#0.wav", WavFileBytes(22050, SamplesOf(Ramp(8)))}});
-    EXPECT_EQ(result.StandardError, "Cannot write to standard output.\r\n") << target;
+    EXPECT_EQ(result.StandardError, AsPrinted("Cannot write to standard output.\r\n")) << target;
   }
 }
 

@@ -10,6 +10,8 @@ packages=(
   # The window's suite under Wine runs with the fonts of a usual Linux desktop.
   fonts-dejavu-core fonts-liberation
   dpkg-dev lintian man-db unzip
+  # A reader of WAV files at the other end of xa2wav --stdout.
+  sox
   # The guest kernel for the 32-bit Windows programs (tests/guest).
   qemu-system-x86 busybox-static cpio kmod
 )

@@ -41,6 +41,7 @@ const TReadCase kReadCases[] = {
     // Every argument counts, in order, duplicates included.
     {"SeveralInOrder", {"b.XA", "a.XA", "b.XA"}, Convert, {"b.XA", "a.XA", "b.XA"}, ""},
     {"EmptyArgumentsPassedOver", {"", "a.XA", "", "b.XA"}, Convert, {"a.XA", "b.XA"}, ""},
+    // A lone "-" is standard input: a name to the grammar.
     {"LoneDashIsAName", {"-"}, Convert, {"-"}, ""},
     {"ShortHelp", {"-h"}, ShowHelp, {}, ""},
     {"LongHelp", {"--help"}, ShowHelp, {}, ""},
@@ -160,7 +161,8 @@ std::vector<TRunCase> RunCases() {
        0,
        {{"--help#0.wav", kToneWav}, {"-h#0.wav", kToneWav}}},
       {"SecondEndOfOptionsIsAName", ab, {"--", "--"}, "No matches for \"--\"\r\n", "", 2, {}},
-      {"LoneDashIsAName", ab, {"-"}, "No matches for \"-\"\r\n", "", 2, {}},
+      // A lone "-" is standard input, here empty.
+      {"LoneDashIsStandardInput", ab, {"-"}, "-\r\n  not a valid XA file\r\n", "", 2, {}},
       // A failure the system explains gets its reason on standard error.
       {"OutputNameIsAFolder",
        {{"a.XA", kTone}, {"a.XA#0.wav/", {}}, {"b.XA", kTone}},
@@ -201,8 +203,8 @@ TEST_P(Xa2wavRun, OutputStatusAndFilesAreExact) {
 
   ASSERT_FALSE(result.TimedOut);
   EXPECT_EQ(result.ExitStatus, c.ExpectedStatus);
-  EXPECT_EQ(result.StandardOutput, c.ExpectedOutput);
-  EXPECT_EQ(result.StandardError, c.ExpectedError);
+  EXPECT_EQ(result.StandardOutput, AsPrinted(c.ExpectedOutput));
+  EXPECT_EQ(result.StandardError, AsPrinted(c.ExpectedError));
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
@@ -257,8 +259,8 @@ TEST_P(Xa2wavReasons, LineReasonAndStatus) {
   const TRunResult result = RunConverterIn(folder, arguments, options);
 
   ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.StandardOutput, c.ExpectedOutput);
-  EXPECT_EQ(result.StandardError, c.ExpectedError);
+  EXPECT_EQ(result.StandardOutput, AsPrinted(c.ExpectedOutput));
+  EXPECT_EQ(result.StandardError, AsPrinted(c.ExpectedError));
   EXPECT_EQ(result.ExitStatus, 2);
   const TBytes written =
       c.FileSizeLimit < 0 ? kToneWav : Prefix(kToneWav, static_cast<size_t>(c.FileSizeLimit));
@@ -283,7 +285,7 @@ TEST(Xa2wavRunStops, HelpAndVersionToFullOutput) {
     options.StandardOutputTo = "/dev/full";
     const TRunResult result = RunProgram(argv, options);
     EXPECT_EQ(result.ExitStatus, 1) << option;
-    EXPECT_EQ(result.StandardError, "Cannot write to standard output.\r\n") << option;
+    EXPECT_EQ(result.StandardError, AsPrinted("Cannot write to standard output.\r\n")) << option;
   }
 }
 

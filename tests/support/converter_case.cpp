@@ -15,6 +15,10 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
+std::string AsPrinted(const std::string& lines) {
+  return ConverterUnderTest().UnderWine ? lines : ReplaceAll(lines, "\r\n", "\n");
+}
+
 TRunResult RunConverterIn(const TTestFolder& folder, const std::vector<std::string>& arguments,
                           TRunOptions options, const std::vector<std::string>& prefix) {
   options.WorkingDirectory = folder.Path;
@@ -60,9 +64,9 @@ int ExpectedExitStatus(const std::string& expectedOutput) {
 
 void ExpectOutput(const TRunResult& result, const std::string& expected, bool anyOrder) {
   if (anyOrder) {
-    EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(expected));
+    EXPECT_EQ(FileGroups(result.StandardOutput), FileGroups(AsPrinted(expected)));
   } else {
-    EXPECT_EQ(result.StandardOutput, expected);
+    EXPECT_EQ(result.StandardOutput, AsPrinted(expected));
   }
 }
 

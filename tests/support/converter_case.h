@@ -17,6 +17,11 @@ extern const std::string kNoTracks;
 // Every `from` in the text replaced by `to`, left to right.
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 
+// The lines as the converter under test ends them: the suites write CR LF,
+// which TOOL.EXE prints everywhere and xa2wav on Windows; xa2wav on Linux
+// ends its lines in LF.
+std::string AsPrinted(const std::string& lines);
+
 // Runs the converter under test in the folder on these arguments, behind
 // `prefix` (a program that starts it, such as setpriv).
 TRunResult RunConverterIn(const TTestFolder& folder, const std::vector<std::string>& arguments,

@@ -127,7 +127,9 @@ TRunResult RunOnce(const std::vector<std::string>& argv, const TRunOptions& opti
       close(fd);
     }
     dup2(errPipe[1], 2);
-    int devNull = open("/dev/null", O_RDONLY);
+    const std::string input =
+        options.StandardInputFrom.empty() ? "/dev/null" : options.StandardInputFrom;
+    int devNull = open(input.c_str(), O_RDONLY);
     dup2(devNull, 0);
     for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], devNull}) {
       close(fd);

@@ -11,6 +11,9 @@ struct TRunOptions {
   // ("/dev/full" for a full disk), "-" for a closed standard output, or "|"
   // for a pipe whose reader has gone.
   std::string StandardOutputTo;
+  // Empty: standard input is /dev/null. Otherwise the file it reads, by a
+  // name relative to WorkingDirectory.
+  std::string StandardInputFrom;
   int TimeoutSeconds = 120;
   // Bytes that any one file of the program may grow to (RLIMIT_FSIZE), or -1
   // for no limit. SIGXFSZ is ignored, so a write past it fails as on a full disk.

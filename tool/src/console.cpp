@@ -28,7 +28,7 @@ bool Print(TConsole& console, std::string_view text) {
 }
 
 bool PrintLine(TConsole& console, std::string_view text) {
-  return Append(console, text) && Append(console, "\r\n") && ShowIfTerminal(console);
+  return Append(console, text) && Append(console, console.LineEnd) && ShowIfTerminal(console);
 }
 
 bool FlushConsole(TConsole& console) {

@@ -15,12 +15,14 @@ struct TConsole {
   // Where failures that the operating system explains get one line of their
   // own, "xa2wav: <file>: <reason>"; TOOL.EXE keeps none.
   TByteSink* Reasons = nullptr;
+  // TOOL.EXE ends its lines in CR LF everywhere; xa2wav as its platform does.
+  std::string_view LineEnd = "\r\n";
 };
 
 // Writes text without a line end. Each of these answers false when the
 // output cannot be written, which ends the run.
 [[nodiscard]] bool Print(TConsole& console, std::string_view text);
-// Writes text and the CR LF that ends every console line on every platform.
+// Writes text and the console's line end.
 [[nodiscard]] bool PrintLine(TConsole& console, std::string_view text);
 // Writes out whatever is still gathered.
 [[nodiscard]] bool FlushConsole(TConsole& console);

@@ -1,10 +1,10 @@
 #include "convert_mask.h"
 
-#include "convert_tracks.h"
 #include "directory.h"
 #include "file_streams.h"
 #include "files.h"
 #include "system_errors.h"
+#include "xa_info.h"
 
 namespace {
 
@@ -19,49 +19,102 @@ TOutcome OpenXaFile(TFile& file, const std::string& fullPath) {
   return Outcome(TOutcomeKind::Done);
 }
 
+bool ConvertOrDescribe(TMaskRun& maskRun, TByteSource& input, const std::string& fullPath,
+                       const std::string& outputStem, TRunOutcome& run) {
+  TConsole& console = maskRun.Conversion.Console;
+  switch (maskRun.Action) {
+    case TFileAction::Convert:
+      return ConvertXaFile(maskRun.Conversion, input, fullPath, outputStem, run);
+    case TFileAction::Describe:
+      return DescribeXaFile(console, input, fullPath, run);
+    case TFileAction::DescribeAsJson:
+      return DescribeXaFileAsJson(console, input, fullPath, run);
+  }
+  return true;
+}
+
 // Converts one match that is open; false when the run must stop.
-bool ConvertOpenFile(TConversion& conversion, TFile& file, const std::string& fullPath,
-                     TRunOutcome& run) {
+bool ConvertOpenFile(TMaskRun& maskRun, TFile& file, const std::string& fullPath,
+                     const std::string& outputStem, TRunOutcome& run) {
   TFileSource input(file);
-  const bool goesOn = ConvertXaFile(conversion, input, fullPath, run);
+  const bool goesOn = ConvertOrDescribe(maskRun, input, fullPath, outputStem, run);
   if (!CloseFile(file) && goesOn) {
     return StopOnCloseFailure(run, fullPath, LastSystemError());
   }
   return goesOn;
 }
 
-// Reports and converts one match; false when the run must stop.
-bool ConvertMatch(TConversion& conversion, const std::string& fullPath, TRunOutcome& run) {
+bool ConvertNamedFileNow(TMaskRun& maskRun, const std::string& fullPath,
+                         const std::string& outputStem, TRunOutcome& run) {
+  TConsole& console = maskRun.Conversion.Console;
   ++run.Matches;
-  if (!ReportLine(conversion.Console, fullPath, run)) {
+  const bool json = maskRun.Action == TFileAction::DescribeAsJson;
+  if (!json && !ReportLine(console, fullPath, run)) {
     return false;
   }
   TFile file;
   const TOutcome opened = OpenXaFile(file, fullPath);
   if (opened.Kind != TOutcomeKind::Done) {
-    return ReportOutcome(conversion.Console, opened, run);
+    return json ? ReportJsonFailure(console, fullPath, opened, run)
+                : ReportOutcome(console, opened, run);
   }
-  return ConvertOpenFile(conversion, file, fullPath, run);
+  return ConvertOpenFile(maskRun, file, fullPath, outputStem, run);
+}
+
+bool EndOfFile(TMaskRun& maskRun, bool goesOn, TRunOutcome& run) {
+  if (goesOn && maskRun.FlushEachFile && !FlushConsole(maskRun.Conversion.Console)) {
+    run.Stop = TStopReason::StandardOutputFailed;
+    return false;
+  }
+  return goesOn;
 }
 
 }  // namespace
 
-TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
+bool ConvertNamedFile(TMaskRun& maskRun, const std::string& fullPath, const std::string& outputStem,
+                      TRunOutcome& run) {
+  return EndOfFile(maskRun, ConvertNamedFileNow(maskRun, fullPath, outputStem, run), run);
+}
+
+bool ConvertSource(TMaskRun& maskRun, TByteSource& input, const std::string& fullPath,
+                   const std::string& outputStem, TRunOutcome& run) {
+  ++run.Matches;
+  if (maskRun.Action != TFileAction::DescribeAsJson &&
+      !ReportLine(maskRun.Conversion.Console, fullPath, run)) {
+    return false;
+  }
+  return EndOfFile(maskRun, ConvertOrDescribe(maskRun, input, fullPath, outputStem, run), run);
+}
+
+TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
   TRunOutcome run;
   const std::string directoryPart = mask.substr(0, DirectoryPartLength(mask));
   std::string name;
   TEnumeration* enumeration = FindFirstMatch(mask, name);
   if (enumeration == nullptr) {
-    ReportLine(console, "No matches for \"" + mask + "\"", run);
+    TConsole& console = maskRun.Conversion.Console;
+    if (maskRun.Action == TFileAction::DescribeAsJson) {
+      ReportJsonNoMatches(console, mask, run);
+    } else {
+      ReportLine(console, "No matches for \"" + mask + "\"", run);
+    }
+    EndOfFile(maskRun, !Stopped(run), run);
     return run;
   }
-  TFileOutputs outputs;
-  TSampleStream stream;
-  TConversion conversion{console, outputs, stream};
+  const std::string& outputPart =
+      maskRun.OutputFolder.empty() ? directoryPart : maskRun.OutputFolder;
   bool goesOn = true;
   do {
-    goesOn = ConvertMatch(conversion, directoryPart + name, run);
+    goesOn = ConvertNamedFile(maskRun, directoryPart + name, outputPart + name, run);
   } while (goesOn && FindNextMatch(enumeration, name));
   EndEnumeration(enumeration);
   return run;
+}
+
+TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
+  TFileOutputs outputs;
+  TSampleStream stream;
+  TConversion conversion{console, outputs, stream};
+  TMaskRun maskRun{conversion, TFileAction::Convert, {}, false};
+  return ConvertMaskWith(maskRun, mask);
 }

@@ -3,8 +3,38 @@
 
 #include <string>
 
+#include "byte_streams.h"
 #include "console.h"
+#include "convert_tracks.h"
 #include "outcomes.h"
 
 // Converts every match of the mask, printing each one's full path first.
 TRunOutcome ConvertMask(TConsole& console, const std::string& mask);
+
+// What is done with each input: its tracks converted, or its header described.
+enum class TFileAction { Convert, Describe, DescribeAsJson };
+
+// What xa2wav's options make of the loop.
+struct TMaskRun {
+  TConversion& Conversion;
+  TFileAction Action = TFileAction::Convert;
+  // Where every WAV file goes, ending in the platform's separator; empty for
+  // beside its input.
+  std::string OutputFolder;
+  // Each input's lines are written out when it is done, so that a run that is
+  // killed leaves them in a file or pipe.
+  bool FlushEachFile = false;
+};
+
+// ConvertMask with the options: WAV files named after the match in the output
+// folder, when there is one.
+TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask);
+
+// Reports and converts one named file, its WAV files named
+// "<outputStem>#<slot>.wav"; false when the run must stop.
+bool ConvertNamedFile(TMaskRun& maskRun, const std::string& fullPath, const std::string& outputStem,
+                      TRunOutcome& run);
+
+// The same for an input that is open already, shown as fullPath.
+bool ConvertSource(TMaskRun& maskRun, TByteSource& input, const std::string& fullPath,
+                   const std::string& outputStem, TRunOutcome& run);

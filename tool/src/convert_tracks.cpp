@@ -168,7 +168,8 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, TLoade
 }
 
 bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string& fullPath,
-                  const XaHeader& header, int track, TRunOutcome& run) {
+                  const std::string& outputStem, const XaHeader& header, int track,
+                  TRunOutcome& run) {
   TLoadedTrack loaded = header.Compression == CompressionPcm
                             ? LoadPcmTrack(input, header, track)
                             : LoadAdpcmTrack(conversion, input, header, track);
@@ -177,7 +178,7 @@ bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string
   if (loaded.Outcome.Kind != TOutcomeKind::Done) {
     return ReportOutcome(conversion.Console, About(loaded.Outcome, fullPath), run);
   }
-  std::string outputName = fullPath;
+  std::string outputName = outputStem;
   outputName.append("#").append(SlotDigit(track)).append(".wav");
   const bool goesOn = WriteWavFile(conversion, outputName, loaded, run);
   FreeLoadedTrack(loaded);
@@ -185,27 +186,34 @@ bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string
 }
 
 // Visits both track slots of an accepted input, printing one line each, and
-// writes every present track as "<full path>#<slot>.wav".
+// writes every present track as "<output stem>#<slot>.wav".
 bool ConvertTracks(TConversion& conversion, TByteSource& input, const std::string& fullPath,
-                   const XaHeader& header, TRunOutcome& run) {
+                   const std::string& outputStem, const XaHeader& header, TRunOutcome& run) {
   if (header.Compression != CompressionPcm && header.Compression != CompressionImaAdpcm) {
     return ReportOutcome(conversion.Console,
                          Outcome(TOutcomeKind::UnknownCompression, header.Compression), run);
   }
   for (int track = 0; track < 2; ++track) {
+    if (conversion.OnlyTrack >= 0 && track != conversion.OnlyTrack) {
+      continue;
+    }
     std::string slotText = "    track #";
     slotText.append(SlotDigit(track)).append(": ");
     if (!ReportText(conversion.Console, slotText, run)) {
       return false;
     }
     if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
+      // A track asked for by its number that is not there was not converted.
+      if (conversion.OnlyTrack >= 0) {
+        ++run.Failures;
+      }
       if (!ReportLine(conversion.Console, "not present", run)) {
         return false;
       }
       continue;
     }
     if (!ReportLine(conversion.Console, "present", run) ||
-        !ConvertTrack(conversion, input, fullPath, header, track, run)) {
+        !ConvertTrack(conversion, input, fullPath, outputStem, header, track, run)) {
       return false;
     }
   }
@@ -216,10 +224,15 @@ bool ConvertTracks(TConversion& conversion, TByteSource& input, const std::strin
 
 bool ConvertXaFile(TConversion& conversion, TByteSource& input, const std::string& fullPath,
                    TRunOutcome& run) {
+  return ConvertXaFile(conversion, input, fullPath, fullPath, run);
+}
+
+bool ConvertXaFile(TConversion& conversion, TByteSource& input, const std::string& fullPath,
+                   const std::string& outputStem, TRunOutcome& run) {
   XaHeader header;
   const TOutcome checked = ReadXaHeader(input, header);
   if (checked.Kind != TOutcomeKind::Done) {
     return ReportOutcome(conversion.Console, About(checked, fullPath), run);
   }
-  return ConvertTracks(conversion, input, fullPath, header, run);
+  return ConvertTracks(conversion, input, fullPath, outputStem, header, run);
 }

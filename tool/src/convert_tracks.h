@@ -15,6 +15,8 @@ struct TConversion {
   TConsole& Console;
   TOutputFiles& Outputs;
   TSampleStream& Stream;
+  // The one slot to convert, or -1 for both; the other slot gets no line.
+  int OnlyTrack = -1;
 };
 
 // Checks the header of an input that stands at its start and converts its
@@ -22,3 +24,8 @@ struct TConversion {
 // false when the run must stop (run says why).
 [[nodiscard]] bool ConvertXaFile(TConversion& conversion, TByteSource& input,
                                  const std::string& fullPath, TRunOutcome& run);
+// The same, naming its WAV files "<outputStem>#<slot>.wav" instead of after
+// the input's path.
+[[nodiscard]] bool ConvertXaFile(TConversion& conversion, TByteSource& input,
+                                 const std::string& fullPath, const std::string& outputStem,
+                                 TRunOutcome& run);

@@ -30,7 +30,15 @@ bool NoteConsoleFailure(bool printed, TRunOutcome& run) {
   return printed;
 }
 
-// The outcome's console line, without its line end; empty for Done.
+bool ReportReason(TConsole& console, const TOutcome& outcome, TRunOutcome& run) {
+  if (outcome.SystemError == 0) {
+    return true;
+  }
+  return ReportReasonLine(console, outcome.Subject, outcome.SystemError, run);
+}
+
+}  // namespace
+
 std::string OutcomeLine(const TOutcome& outcome) {
   for (const TOutcomeText& entry : kOutcomeTexts) {
     if (entry.Kind == outcome.Kind) {
@@ -43,22 +51,6 @@ std::string OutcomeLine(const TOutcome& outcome) {
   }
   return {};
 }
-
-// The reason follows the lines before it, also where both streams go to one file.
-bool ReportReason(TConsole& console, const TOutcome& outcome, TRunOutcome& run) {
-  if (console.Reasons == nullptr || outcome.SystemError == 0) {
-    return true;
-  }
-  if (!NoteConsoleFailure(FlushConsole(console), run)) {
-    return false;
-  }
-  const std::string line =
-      "xa2wav: " + outcome.Subject + ": " + SystemErrorText(outcome.SystemError) + "\n";
-  console.Reasons->Write(line.data(), line.size());
-  return true;
-}
-
-}  // namespace
 
 std::string StopMessage(const TRunOutcome& run) {
   switch (run.Stop) {
@@ -86,6 +78,21 @@ bool ReportOutcome(TConsole& console, const TOutcome& outcome, TRunOutcome& run)
   ++run.Failures;
   run.LastFailure = outcome;
   return ReportLine(console, OutcomeLine(outcome), run) && ReportReason(console, outcome, run);
+}
+
+// The reason follows the lines before it, also where both streams go to one file.
+bool ReportReasonLine(TConsole& console, const std::string& subject, int systemError,
+                      TRunOutcome& run) {
+  if (console.Reasons == nullptr) {
+    return true;
+  }
+  if (!NoteConsoleFailure(FlushConsole(console), run)) {
+    return false;
+  }
+  std::string line = "xa2wav: " + subject + ": " + SystemErrorText(systemError);
+  line += console.LineEnd;
+  console.Reasons->Write(line.data(), line.size());
+  return true;
 }
 
 bool ReportLine(TConsole& console, std::string_view text, TRunOutcome& run) {

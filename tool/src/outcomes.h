@@ -64,6 +64,9 @@ inline bool ConvertedEverything(const TRunOutcome& run) {
 // Records that the named file could not be closed, which stops the run; false.
 bool StopOnCloseFailure(TRunOutcome& run, const std::string& name, int systemError);
 
+// The outcome's console line, without its line end; empty for Done.
+std::string OutcomeLine(const TOutcome& outcome);
+
 // The one line on standard error of a run that stopped.
 std::string StopMessage(const TRunOutcome& run);
 
@@ -71,6 +74,11 @@ std::string StopMessage(const TRunOutcome& run);
 // console keeps reasons; false when the console failed, which the run records
 // as its stop.
 bool ReportOutcome(TConsole& console, const TOutcome& outcome, TRunOutcome& run);
+
+// The line "xa2wav: <subject>: <reason>" where the console keeps reasons,
+// after the lines before it; false, with the stop recorded, when the console failed.
+bool ReportReasonLine(TConsole& console, const std::string& subject, int systemError,
+                      TRunOutcome& run);
 
 // Prints a line of the run's own (a path, a track slot); false, with the
 // stop recorded, when the console failed.

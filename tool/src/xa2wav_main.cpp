@@ -1,14 +1,14 @@
 // xa2wav: converts the XA audio files that each argument names or matches
-// into WAV files, with the habits of a Linux program.
+// into WAV files, with the habits of the platform's programs.
 #include <string>
 #include <vector>
 
 #include "console.h"
-#include "convert_mask.h"
 #include "file_streams.h"
 #include "outcomes.h"
 #include "terminal.h"
 #include "xa2wav_command_line.h"
+#include "xa2wav_inputs.h"
 
 namespace {
 
@@ -18,44 +18,56 @@ constexpr int kConvertedEverything = 0;
 constexpr int kStopped = 1;
 constexpr int kNotEverythingConverted = 2;
 
-void WriteError(const std::string& text) {
-  WriteStandardError(text.data(), text.size());
+// The text with the platform's line ends.
+std::string WithLineEnds(const std::string& text) {
+  std::string result;
+  for (const char c : text) {
+    if (c == '\n') {
+      result += NativeLineEnd();
+    } else {
+      result += c;
+    }
+  }
+  return result;
 }
 
-// Converts every mask in turn, each exactly as if it were the only one.
-TRunOutcome ConvertEveryMask(TConsole& console, const std::vector<std::string>& masks,
-                             bool& convertedEverything) {
-  convertedEverything = true;
-  for (const std::string& mask : masks) {
-    const TRunOutcome run = ConvertMask(console, mask);
-    if (Stopped(run)) {
-      return run;
-    }
-    convertedEverything = convertedEverything && ConvertedEverything(run);
-  }
-  return {};
+void WriteError(const std::string& text) {
+  const std::string lines = WithLineEnds(text);
+  WriteStandardError(lines.data(), lines.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
-  TStandardOutputSink standardOutput;
-  TStandardErrorSink standardError;
-  TConsole console{&standardOutput, StandardOutputIsTerminal(), {}, &standardError};
   const TXa2wavCommand command =
       ReadXa2wavCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  TStandardOutputSink standardOutput;
+  TStandardErrorSink standardError;
+  // With --stdout, standard output carries the WAV file and nothing else.
+  const bool linesToError = command.ToStandardOutput;
+  TConsole console{linesToError ? static_cast<TByteSink*>(&standardError) : &standardOutput,
+                   linesToError ? StandardErrorIsTerminal() : StandardOutputIsTerminal(),
+                   {},
+                   &standardError,
+                   NativeLineEnd()};
   TRunOutcome run;
   bool convertedEverything = false;
   switch (command.Action) {
-    case TXa2wavAction::Convert:
-      run = ConvertEveryMask(console, command.Masks, convertedEverything);
+    case TXa2wavAction::Convert: {
+      const std::string refused = CheckOutputFolder(command);
+      if (!refused.empty()) {
+        WriteError(refused + "\n");
+        break;
+      }
+      run = ConvertXa2wavArguments(console, command, convertedEverything);
       break;
+    }
     case TXa2wavAction::ShowHelp:
-      convertedEverything = ReportText(console, kXa2wavHelp, run);
+      convertedEverything = ReportText(console, WithLineEnds(kXa2wavHelp), run);
       break;
     case TXa2wavAction::ShowVersion:
-      convertedEverything = ReportText(console, kXa2wavVersion, run);
+      convertedEverything = ReportText(console, WithLineEnds(kXa2wavVersion), run);
       break;
     case TXa2wavAction::NothingToConvert:
       // The line comes before the hint, wherever both go.
@@ -70,12 +82,15 @@ int main(int argc, char** argv) {
     case TXa2wavAction::UnknownOption:
       WriteError("xa2wav: unknown option '" + command.Option + "'\n" + kXa2wavUsageHint);
       break;
+    case TXa2wavAction::BadUsage:
+      WriteError("xa2wav: " + command.Option + "\n" + kXa2wavUsageHint);
+      break;
   }
   if (!Stopped(run) && !FlushConsole(console)) {
     run.Stop = TStopReason::StandardOutputFailed;
   }
   if (Stopped(run)) {
-    WriteError(StopMessage(run) + "\r\n");
+    WriteError(StopMessage(run) + "\n");
     return kStopped;
   }
   return convertedEverything ? kConvertedEverything : kNotEverythingConverted;

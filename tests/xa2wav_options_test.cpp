@@ -1,0 +1,632 @@
+// xa2wav's options for whole folders and pipes, run as a user would: the
+// output folder, folder trees, one track, standard input and output, and the
+// description of files without converting them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "converter_case.h"
+#include "converter_run.h"
+#include "fixtures.h"
+#include "test_folder.h"
+#include "xa2wav_command_line.h"
+#include "xa_builder.h"
+
+namespace {
+
+using TArguments = std::vector<std::string>;
+using enum TXa2wavAction;
+
+// ---- How the options are read.
+
+struct TOptionCase {
+  const char* Name;
+  TArguments Arguments;
+  TXa2wavAction Action;
+  std::string Option;  // the unknown option, or the problem of a bad usage
+  std::string OutputFolder = {};
+  bool Recursive = false;
+  bool Info = false;
+  bool Json = false;
+  bool ToStandardOutput = false;
+  int Track = -1;
+};
+
+void PrintTo(const TOptionCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TOptionCase kOptionCases[] = {
+    {"ShortOutputDir", {"-o", "out", "a.XA"}, Convert, "", "out"},
+    {"LongOutputDir", {"--output-dir", "out", "a.XA"}, Convert, "", "out"},
+    {"OutputDirAttached", {"--output-dir=out", "a.XA"}, Convert, "", "out"},
+    // The value is taken as it comes, even when it looks like an option.
+    {"OutputDirNamedLikeAnOption", {"-o", "--help", "a.XA"}, Convert, "", "--help"},
+    {"OutputDirWithoutValue", {"a.XA", "-o"}, BadUsage, "option '-o' needs a value"},
+    {"OutputDirEmptyValue",
+     {"--output-dir=", "a.XA"},
+     BadUsage,
+     "option '--output-dir' needs a value"},
+    {"ShortFormTakesNoEquals", {"-o=out", "a.XA"}, UnknownOption, "-o=out"},
+    {"ShortRecursive", {"-r", "Audio"}, Convert, "", "", true},
+    {"LongRecursive", {"Audio", "--recursive"}, Convert, "", "", true},
+    {"Info", {"--info", "a.XA"}, Convert, "", "", false, true},
+    {"InfoAsJson", {"--json", "--info", "a.XA"}, Convert, "", "", false, true, true},
+    {"JsonWithoutInfo", {"--json", "a.XA"}, BadUsage, "--json goes with --info"},
+    {"InfoWithTrack",
+     {"--info", "--track", "0", "a.XA"},
+     BadUsage,
+     "--info writes nothing: neither --track nor --output-dir go with it"},
+    {"Track", {"--track", "1", "a.XA"}, Convert, "", "", false, false, false, false, 1},
+    {"TrackAttached", {"--track=0", "a.XA"}, Convert, "", "", false, false, false, false, 0},
+    {"TrackOutOfRange", {"--track", "2", "a.XA"}, BadUsage, "--track: '2' is neither 0 nor 1"},
+    {"TrackNotANumber", {"--track", "x", "a.XA"}, BadUsage, "--track: 'x' is neither 0 nor 1"},
+    {"TrackWithoutValue", {"a.XA", "--track"}, BadUsage, "option '--track' needs a value"},
+    {"StandardOutput",
+     {"--stdout", "--track", "0", "a.XA"},
+     Convert,
+     "",
+     "",
+     false,
+     false,
+     false,
+     true,
+     0},
+    {"StandardOutputOfStandardInput",
+     {"--stdout", "--track", "1", "-"},
+     Convert,
+     "",
+     "",
+     false,
+     false,
+     false,
+     true,
+     1},
+    {"StandardOutputWithoutTrack", {"--stdout", "a.XA"}, BadUsage, "--stdout needs --track N"},
+    {"StandardOutputOfTwoFiles",
+     {"--stdout", "--track", "0", "a.XA", "b.XA"},
+     BadUsage,
+     "--stdout takes exactly one FILE"},
+    {"StandardOutputWithOutputDir",
+     {"--stdout", "--track", "0", "-o", "out", "a.XA"},
+     BadUsage,
+     "--stdout goes with neither --info, --output-dir nor --recursive"},
+    // After "--" the options are names.
+    {"OptionsAfterTheEnd", {"--", "-o", "-r"}, Convert, ""},
+};
+
+class Xa2wavOptionsRead : public testing::TestWithParam<TOptionCase> {};
+
+TEST_P(Xa2wavOptionsRead, CommandAsRead) {
+  const TOptionCase& c = GetParam();
+  const TXa2wavCommand command = ReadXa2wavCommandLine(c.Arguments);
+  EXPECT_EQ(command.Action, c.Action);
+  EXPECT_EQ(command.Option, c.Option);
+  if (c.Action != Convert) {
+    return;
+  }
+  EXPECT_EQ(command.OutputFolder, c.OutputFolder);
+  EXPECT_EQ(command.Recursive, c.Recursive);
+  EXPECT_EQ(command.Info, c.Info);
+  EXPECT_EQ(command.Json, c.Json);
+  EXPECT_EQ(command.ToStandardOutput, c.ToStandardOutput);
+  EXPECT_EQ(command.Track, c.Track);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, Xa2wavOptionsRead, testing::ValuesIn(kOptionCases),
+                         TCaseName());
+
+// ---- The built program.
+
+const std::vector<int16_t> kSamples0 = SamplesOf(Ramp(160));
+const std::vector<int16_t> kSamples1 = SamplesOf(Ramp(96));
+const TBytes kTone = BuildXaFile(Pcm(), PcmBytes(kSamples0));
+const TBytes kTwoTracks = BuildXaFile(Pcm(), PcmBytes(kSamples0), PcmBytes(kSamples1));
+const TBytes kToneWav = WavFileBytes(22050, kSamples0);
+const TBytes kSecondWav = WavFileBytes(22050, kSamples1);
+const TBytes kNotXa = Text("RIFF this is no XA file, but long enough to hold a header");
+const std::string kUsageHint = kXa2wavUsageHint;
+
+bool SkipUnderWine() {
+  return ConverterUnderTest().UnderWine;
+}
+
+struct TRunCase {
+  const char* Name;
+  std::vector<TFixtureFile> Files;
+  TArguments Arguments;
+  std::string ExpectedOutput;  // lines ending in CR LF, as the suites write them
+  std::string ExpectedError;
+  int ExpectedStatus;
+  std::vector<TFixtureFile> ExpectedFiles;  // besides the fixture, which must not change
+  std::string StandardInput = {};           // a fixture file that standard input reads
+};
+
+void PrintTo(const TRunCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+std::vector<TRunCase> RunCases() {
+  const std::vector<TFixtureFile> inputs = {
+      {"out/", {}}, {"a.XA", kTone}, {"sub/", {}}, {"sub/b.XA", kTwoTracks}, {"n.XA", kNotXa}};
+  return {
+      // Path lines stay those of the inputs; every WAV file goes into the folder.
+      {"OutputFolder",
+       inputs,
+       {"-o", "out", "a.XA", "sub/b.XA"},
+       "a.XA\r\n" + kTrack0Only + "sub/b.XA\r\n" + kTracks01,
+       "",
+       0,
+       {{"out/a.XA#0.wav", kToneWav},
+        {"out/b.XA#0.wav", kToneWav},
+        {"out/b.XA#1.wav", kSecondWav}}},
+      {"OutputFolderOfAMask",
+       inputs,
+       {"--output-dir=out/", "sub/*.XA"},
+       "sub/b.XA\r\n" + kTracks01,
+       "",
+       0,
+       {{"out/b.XA#0.wav", kToneWav}, {"out/b.XA#1.wav", kSecondWav}}},
+      {"MissingOutputFolder",
+       inputs,
+       {"-o", "missing", "a.XA"},
+       "",
+       "xa2wav: -o 'missing': No such file or directory\n",
+       2,
+       {}},
+      {"OutputFolderIsAFile",
+       inputs,
+       {"--output-dir", "a.XA", "sub/b.XA"},
+       "",
+       "xa2wav: --output-dir 'a.XA': Not a directory\n",
+       2,
+       {}},
+      {"OneTrack",
+       inputs,
+       {"--track", "1", "sub/b.XA", "a.XA"},
+       "sub/b.XA\r\n    track #1: present\r\na.XA\r\n    track #1: not present\r\n",
+       "",
+       2,
+       {{"sub/b.XA#1.wav", kSecondWav}}},
+      {"BadTrack",
+       inputs,
+       {"--track", "2", "a.XA"},
+       "",
+       "xa2wav: --track: '2' is neither 0 nor 1\n" + kUsageHint,
+       2,
+       {}},
+      {"JsonWithoutInfo",
+       inputs,
+       {"--json", "a.XA"},
+       "",
+       "xa2wav: --json goes with --info\n" + kUsageHint,
+       2,
+       {}},
+      {"StandardOutputWithoutTrack",
+       inputs,
+       {"--stdout", "a.XA"},
+       "",
+       "xa2wav: --stdout needs --track N\n" + kUsageHint,
+       2,
+       {}},
+      // Standard input, named "-", makes the WAV files of "stdin.XA".
+      {"StandardInput",
+       inputs,
+       {"-"},
+       "-\r\n" + kTracks01,
+       "",
+       0,
+       {{"stdin.XA#0.wav", kToneWav}, {"stdin.XA#1.wav", kSecondWav}},
+       "sub/b.XA"},
+      {"StandardInputIntoAFolder",
+       inputs,
+       {"-o", "out", "-"},
+       "-\r\n" + kTrack0Only,
+       "",
+       0,
+       {{"out/stdin.XA#0.wav", kToneWav}},
+       "a.XA"},
+      {"StandardInputNotXa",
+       inputs,
+       {"-", "a.XA"},
+       "-\r\n  not a valid XA file\r\na.XA\r\n" + kTrack0Only,
+       "",
+       2,
+       {{"a.XA#0.wav", kToneWav}},
+       "n.XA"},
+      // A file whose name is "-" is still reached by a path.
+      {"FileNamedDash",
+       {{"-", kTone}},
+       {"./-"},
+       "./-\r\n" + kTrack0Only,
+       "",
+       0,
+       {{"-#0.wav", kToneWav}}},
+      {"InfoWritesNothing",
+       inputs,
+       {"--info", "a.XA", "n.XA", "missing.XA"},
+       "a.XA\r\n  magic: 58 41 33 30\r\n  sample rate: 22050\r\n  compression: 0 (PCM)\r\n"
+       "  block size: 0\r\n  track offsets: 40 0\r\n  track sizes: 160 0\r\n"
+       "  reserved: 0 0\r\n"
+       "    track #0: present, offset 40, 160 bytes: PCM, block size 0, 22050 Hz, 40 samples, "
+       "0.002 s, WAV 204 bytes\r\n"
+       "    track #1: not present\r\n"
+       "n.XA\r\n  not a valid XA file\r\n"
+       "No matches for \"missing.XA\"\r\n",
+       "",
+       2,
+       {}},
+  };
+}
+
+class Xa2wavOptionsRun : public testing::TestWithParam<TRunCase> {};
+
+TEST_P(Xa2wavOptionsRun, OutputStatusAndFilesAreExact) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  const TRunCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add(c.Files);
+  const TFolderSnapshot before = folder.Snapshot();
+  TRunOptions options;
+  options.StandardInputFrom = c.StandardInput;
+  const TRunResult result = RunConverterIn(folder, c.Arguments, options);
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitStatus, c.ExpectedStatus);
+  EXPECT_EQ(result.StandardOutput, AsPrinted(c.ExpectedOutput));
+  EXPECT_EQ(result.StandardError, AsPrinted(c.ExpectedError));
+  ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavOptionsRun, testing::ValuesIn(RunCases()), TCaseName());
+
+// ---- Folder trees.
+
+// A tree with names in every letter case, a file that is not XA, a folder
+// named like an XA file, a link back up (a loop, if it were followed) and a
+// folder that cannot be read. As root, permissions bind only once the
+// converter runs as an ordinary user, so it is started as "nobody".
+struct TTreeCase {
+  const char* Name;
+  TArguments Options;
+  std::vector<TFixtureFile> ExpectedFiles;
+};
+
+void PrintTo(const TTreeCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+// A function, so that the shared lines of another file are made first.
+std::string TreeOutput() {
+  return "Audio/B.Xa\r\n" + kTracks01 + "Audio/Music/Intro.XA\r\n" + kTrack0Only +
+         "Audio/Music/deep/low.xa\r\n" + kTrack0Only + "Audio/a.xA\r\n" + kTrack0Only +
+         "Audio/n.XA\r\n  not a valid XA file\r\n";
+}
+
+std::vector<TTreeCase> TreeCases() {
+  return {
+      {"BesideEachInput",
+       {"-r"},
+       {{"Audio/B.Xa#0.wav", kToneWav},
+        {"Audio/B.Xa#1.wav", kSecondWav},
+        {"Audio/Music/Intro.XA#0.wav", kToneWav},
+        {"Audio/Music/deep/low.xa#0.wav", kToneWav},
+        {"Audio/a.xA#0.wav", kToneWav}}},
+      // The tree is made again below the output folder, only where a WAV file goes.
+      {"IntoAnOutputFolder",
+       {"--recursive", "-o", "out"},
+       {{"out/B.Xa#0.wav", kToneWav},
+        {"out/B.Xa#1.wav", kSecondWav},
+        {"out/Music/", {}},
+        {"out/Music/Intro.XA#0.wav", kToneWav},
+        {"out/Music/deep/", {}},
+        {"out/Music/deep/low.xa#0.wav", kToneWav},
+        {"out/a.xA#0.wav", kToneWav}}},
+  };
+}
+
+class Xa2wavTree : public testing::TestWithParam<TTreeCase> {};
+
+TEST_P(Xa2wavTree, EveryXaFileInOrderAndTheRestLeftAlone) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  const TTreeCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"out/", {}},
+              {"Audio/", {}},
+              {"Audio/Locked/", {}},
+              {"Audio/Music/", {}},
+              {"Audio/Music/deep/", {}},
+              {"Audio/B.Xa", kTwoTracks},
+              {"Audio/Locked/x.XA", kTone},
+              {"Audio/Music/Intro.XA", kTone},
+              {"Audio/Music/Folder.XA/", {}},
+              {"Audio/Music/deep/low.xa", kTone},
+              {"Audio/a.xA", kTone},
+              {"Audio/n.XA", kNotXa},
+              {"Audio/notes.txt", kTone}});
+  ASSERT_EQ(symlink("..", (folder.Path + "Audio/Music/loop").c_str()), 0);
+  for (const char* writable : {"", "out", "Audio", "Audio/Music", "Audio/Music/deep"}) {
+    ASSERT_EQ(chmod((folder.Path + writable).c_str(), 0777), 0) << writable;
+  }
+  const std::string locked = folder.Path + "Audio/Locked";
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  const TFolderSnapshot before = folder.Snapshot();
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  TArguments arguments = c.Options;
+  arguments.push_back("Audio");
+  const TRunResult result = RunConverterIn(folder, arguments, {}, prefix);
+  chmod(locked.c_str(), 0755);
+
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.StandardOutput, AsPrinted(TreeOutput()));
+  EXPECT_EQ(result.StandardError, AsPrinted("xa2wav: Audio/Locked: Permission denied\r\n"));
+  EXPECT_EQ(result.ExitStatus, 2);
+  ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavTree, testing::ValuesIn(TreeCases()), TCaseName());
+
+// Without -r a folder is no file, and with -r a file or mask is what it is.
+TEST(Xa2wavTreeArguments, FolderOnlyWithRecursiveFilesAlways) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  TTestFolder folder;
+  folder.Add({{"Audio/", {}}, {"Audio/a.XA", kTone}, {"Empty/", {}}, {"b.XA", kTone}});
+  const TRunResult plain = RunConverterIn(folder, {"Audio"});
+  EXPECT_EQ(plain.StandardOutput, AsPrinted("No matches for \"Audio\"\r\n"));
+  EXPECT_EQ(plain.ExitStatus, 2);
+  const TRunResult recursive = RunConverterIn(folder, {"-r", "Empty", "b.XA", "Audio/"});
+  EXPECT_EQ(recursive.StandardOutput, AsPrinted("No matches for \"Empty\"\r\nb.XA\r\n" +
+                                                kTrack0Only + "Audio/a.XA\r\n" + kTrack0Only));
+  EXPECT_EQ(recursive.ExitStatus, 2);
+}
+
+// ---- --info and --json, checked against the headers the fixtures were made
+// with and against the WAV files the conversion writes.
+
+struct TInfoCase {
+  const char* Name;
+  TBytes File;
+  std::string ExpectedLines;  // after the path line
+};
+
+void PrintTo(const TInfoCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+std::vector<TInfoCase> InfoCases() {
+  // Three blocks of 36 bytes (29 frames each) and a piece that yields nothing.
+  const TBytes blocks = Concat(EncodeAdpcmBlocks(SamplesOf(Ramp(4 * 3 * 29)), 36), Ramp(10));
+  TXaFields binaryMagic = Pcm(11025);
+  const uint8_t magic[4] = {0x65, 0x34, 0x78, 0x92};
+  std::copy(magic, magic + 4, binaryMagic.Magic);
+  binaryMagic.Reserved04 = 7;
+  binaryMagic.Reserved20 = -1;
+  return {
+      {"Adpcm", BuildXaFile(Adpcm(36), blocks, blocks),
+       "  magic: 58 41 33 30\r\n  sample rate: 44100\r\n  compression: 1 (IMA ADPCM)\r\n"
+       "  block size: 36\r\n  track offsets: 40 158\r\n  track sizes: 118 118\r\n"
+       "  reserved: 0 0\r\n"
+       "    track #0: present, offset 40, 118 bytes: IMA ADPCM, block size 36, 44100 Hz, "
+       "87 samples, 0.002 s, WAV 392 bytes\r\n"
+       "    track #1: present, offset 158, 118 bytes: IMA ADPCM, block size 36, 44100 Hz, "
+       "87 samples, 0.002 s, WAV 392 bytes\r\n"},
+      {"BinaryMagicAndReservedFields", BuildXaFile(binaryMagic, {}, PcmBytes(kSamples1)),
+       "  magic: 65 34 78 92\r\n  sample rate: 11025\r\n  compression: 0 (PCM)\r\n"
+       "  block size: 0\r\n  track offsets: 0 40\r\n  track sizes: 0 96\r\n"
+       "  reserved: 7 -1\r\n"
+       "    track #0: not present\r\n"
+       "    track #1: present, offset 40, 96 bytes: PCM, block size 0, 11025 Hz, 24 samples, "
+       "0.002 s, WAV 140 bytes\r\n"},
+      {"TrackOutsideTheFile", RawXa(WithTrack(Pcm(), 0, 40, 1000), Ramp(10)),
+       "  magic: 58 41 33 30\r\n  sample rate: 22050\r\n  compression: 0 (PCM)\r\n"
+       "  block size: 0\r\n  track offsets: 40 0\r\n  track sizes: 1000 0\r\n"
+       "  reserved: 0 0\r\n"
+       "    track #0: present, offset 40, 1000 bytes, read error: the track lies outside the "
+       "file\r\n"
+       "    track #1: not present\r\n"},
+      {"InvalidBlockSize", BuildXaFile(Adpcm(9), Ramp(20)),
+       "  magic: 58 41 33 30\r\n  sample rate: 44100\r\n  compression: 1 (IMA ADPCM)\r\n"
+       "  block size: 9\r\n  track offsets: 40 0\r\n  track sizes: 20 0\r\n  reserved: 0 0\r\n"
+       "    track #0: present, offset 40, 20 bytes, invalid block size 9\r\n"
+       "    track #1: not present\r\n"},
+      {"UnknownCompression",
+       [] {
+         TXaFields fields = Pcm();
+         fields.Compression = 2;
+         return BuildXaFile(fields, Ramp(8));
+       }(),
+       "  magic: 58 41 33 30\r\n  sample rate: 22050\r\n  compression: 2\r\n"
+       "  block size: 0\r\n  track offsets: 40 0\r\n  track sizes: 8 0\r\n  reserved: 0 0\r\n"
+       "  unknown compression type 2\r\n"},
+  };
+}
+
+class Xa2wavInfo : public testing::TestWithParam<TInfoCase> {};
+
+TEST_P(Xa2wavInfo, HeaderFieldsAndWhatEachTrackWouldBecome) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  const TInfoCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"f.XA", c.File}});
+  const TFolderSnapshot before = folder.Snapshot();
+  const TRunResult result = RunConverterIn(folder, {"--info", "f.XA"});
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.StandardOutput, AsPrinted("f.XA\r\n" + c.ExpectedLines));
+  EXPECT_EQ(result.ExitStatus, ExpectedExitStatus(c.ExpectedLines) == 0 &&
+                                       c.ExpectedLines.find(" error") == std::string::npos &&
+                                       c.ExpectedLines.find("invalid") == std::string::npos
+                                   ? 0
+                                   : 2);
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavInfo, testing::ValuesIn(InfoCases()), TCaseName());
+
+std::string Quoted(const std::string& word) {
+  return "'" + ReplaceAll(word, "'", "'\\''") + "'";
+}
+
+// The converter as a shell command, for pipelines.
+std::string ShellCommand(const TArguments& arguments) {
+  std::string command;
+  TArguments words = ConverterUnderTest().Launcher;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  for (const std::string& word : words) {
+    command += (command.empty() ? "" : " ") + Quoted(word);
+  }
+  return command;
+}
+
+// Every object read back by Python's own JSON reader, the path turned back
+// into the file's bytes, with what each present track would become; the same
+// against the WAV files that a conversion of the same files writes.
+TEST(Xa2wavJson, ReadBackByAJsonReaderMatchesTheFilesAndTheirWavFiles) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  if (system("python3 -c 'import json' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no python3 to read the JSON back with";
+  }
+  const TBytes blocks = EncodeAdpcmBlocks(SamplesOf(Ramp(4 * 5 * 29)), 36);
+  TTestFolder folder;
+  // Names that JSON must escape: a quote, a backslash, a tab, UTF-8 and a
+  // byte that is not UTF-8.
+  const std::vector<std::string> names = {"q\"uote\\back.XA", "tab\t.XA", "caf\xc3\xa9.XA",
+                                          "bad\xff.XA", "n.XA"};
+  folder.Add({{names[0], kTwoTracks},
+              {names[1], BuildXaFile(Adpcm(36), blocks)},
+              {names[2], kTone},
+              {names[3], BuildXaFile(Adpcm(36, 22050), {}, blocks)},
+              {names[4], kNotXa}});
+  TArguments arguments = {"--info", "--json"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  const std::string json = folder.Path + "info.json";
+  TRunOptions options;
+  options.StandardOutputTo = json;
+  const TRunResult described = RunConverterIn(folder, arguments, options);
+  EXPECT_EQ(described.ExitStatus, 2);  // n.XA is no XA file
+  const TRunResult converted = RunConverterIn(folder, names);
+  ASSERT_EQ(converted.ExitStatus, 2);
+
+  // One line a file: its path's bytes in hex, then each present track's slot,
+  // samples and WAV size, or the error.
+  const char* script =
+      "import json, os, sys\n"
+      "for line in open(sys.argv[1], 'rb'):\n"
+      "    o = json.loads(line)\n"
+      "    words = [os.fsencode(o['path']).hex()]\n"
+      "    if 'error' in o:\n"
+      "        words.append(o['error'])\n"
+      "    for t in o.get('tracks', []):\n"
+      "        if t['present']:\n"
+      "            words += [str(t['slot']), str(t['samples']), str(t['wav_bytes']),\n"
+      "                      t['compression'], str(t['sample_rate']), str(t['block_size']),\n"
+      "                      '%.6f' % t['duration_seconds']]\n"
+      "    print(' '.join(words))\n";
+  const TRunResult read = RunProgram({"python3", "-c", script, json}, {});
+  ASSERT_EQ(read.ExitStatus, 0) << read.StandardError;
+
+  std::string expected;
+  for (const std::string& name : names) {
+    std::string hex;
+    for (unsigned char byte : name) {
+      char digits[3];
+      std::snprintf(digits, sizeof digits, "%02x", byte);
+      hex += digits;
+    }
+    expected += hex;
+    if (name == "n.XA") {
+      expected += " not a valid XA file\n";
+      continue;
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+      struct stat status;
+      const std::string wav = folder.Path + name + "#" + std::to_string(slot) + ".wav";
+      if (stat(wav.c_str(), &status) != 0) {
+        continue;
+      }
+      const bool adpcm = name != names[0] && name != names[2];
+      const int rate = name == names[1] ? 44100 : 22050;
+      const long long samples = (status.st_size - 44) / 4;
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(samples) / rate);
+      expected += " " + std::to_string(slot) + " " + std::to_string(samples) + " " +
+                  std::to_string(status.st_size) + (adpcm ? " IMA ADPCM " : " PCM ") +
+                  std::to_string(rate) + (adpcm ? " 36 " : " 0 ") + seconds;
+    }
+    expected += "\n";
+  }
+  EXPECT_EQ(read.StandardOutput, expected);
+}
+
+// ---- Standard output and standard input.
+
+// The WAV file on standard output is the file a conversion writes, byte for
+// byte, and sox, reading it from a pipe, gets the same samples; the input
+// may come from a pipe too.
+TEST(Xa2wavStandardOutput, PipedIntoSoxGivesTheSamplesOfTheFile) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  if (system("command -v sox >/dev/null") != 0) {
+    GTEST_SKIP() << "sox is missing (tests/install_packages.sh installs it)";
+  }
+  const TBytes blocks = EncodeAdpcmBlocks(SynthesizeStereo(2000, 44100, 440, 660), 512);
+  TTestFolder folder;
+  folder.Add({{"c.XA", BuildXaFile(Adpcm(512), PcmBytes(kSamples0), blocks)}});
+  const TRunResult converted = RunConverterIn(folder, {"c.XA"});
+  ASSERT_EQ(converted.ExitStatus, 0) << converted.StandardError;
+  const TBytes wav = ReadWhole(folder.Path + "c.XA#1.wav");
+  ASSERT_GT(wav.size(), 44u);
+
+  const TRunResult direct = RunConverterIn(folder, {"--stdout", "--track", "1", "c.XA"});
+  EXPECT_EQ(direct.ExitStatus, 0);
+  EXPECT_EQ(TBytes(direct.StandardOutput.begin(), direct.StandardOutput.end()), wav);
+  // The lines go to standard error instead.
+  EXPECT_EQ(direct.StandardError, AsPrinted("c.XA\r\n    track #1: present\r\n"));
+
+  for (const std::string& input : {std::string("c.XA"), std::string("-")}) {
+    const std::string feed = input == "-" ? "cat c.XA | " : "";
+    const std::string pipeline = feed + ShellCommand({"--stdout", "--track", "1", input}) +
+                                 " 2>/dev/null | sox -t wav - -t raw samples.raw";
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    const TRunResult piped = RunProgram({"sh", "-c", pipeline}, options);
+    ASSERT_EQ(piped.ExitStatus, 0) << input << ": " << piped.StandardError;
+    EXPECT_EQ(ReadWhole(folder.Path + "samples.raw"), TBytes(wav.begin() + 44, wav.end())) << input;
+  }
+}
+
+// A slot that has no track gives no WAV file, nothing on standard output,
+// and the status of a run that did not convert everything.
+TEST(Xa2wavStandardOutput, MissingTrackWritesNothing) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  TTestFolder folder;
+  folder.Add({{"a.XA", kTone}});
+  const TRunResult result = RunConverterIn(folder, {"--stdout", "--track", "1", "a.XA"});
+  EXPECT_EQ(result.ExitStatus, 2);
+  EXPECT_EQ(result.StandardOutput, "");
+  EXPECT_EQ(result.StandardError, AsPrinted("a.XA\r\n    track #1: not present\r\n"));
+}
+
+}  // namespace

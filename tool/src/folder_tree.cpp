@@ -1,0 +1,70 @@
+#include "folder_tree.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "directory.h"
+
+namespace {
+
+bool EndsInSeparator(const std::string& path) {
+  return !path.empty() && (path.back() == PathSeparator() || path.back() == '/');
+}
+
+bool WalkFolder(const std::string& path, const std::string& relative, const TTreeVisits& visits) {
+  std::vector<TFolderEntry> entries;
+  int systemError = 0;
+  if (!ListFolder(path, entries, systemError)) {
+    return visits.Unreadable(path, systemError);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
+  for (const TFolderEntry& entry : entries) {
+    const std::string entryPath = JoinPath(path, entry.Name);
+    const std::string entryRelative =
+        relative.empty() ? entry.Name : JoinPath(relative, entry.Name);
+    bool goesOn = true;
+    if (entry.Kind == TEntryKind::Folder) {
+      goesOn = WalkFolder(entryPath, entryRelative, visits);
+    } else if (entry.Kind == TEntryKind::File && HasXaExtension(entry.Name)) {
+      goesOn = visits.File(entryPath, entryRelative);
+    }
+    if (!goesOn) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HasXaExtension(const std::string& name) {
+  if (name.size() < 3) {
+    return false;
+  }
+  const std::string end = name.substr(name.size() - 3);
+  return end[0] == '.' && (end[1] == 'X' || end[1] == 'x') && (end[2] == 'A' || end[2] == 'a');
+}
+
+std::string JoinPath(const std::string& path, const std::string& name) {
+  return EndsInSeparator(path) ? path + name : path + PathSeparator() + name;
+}
+
+bool WalkXaTree(const std::string& root, const TTreeVisits& visits) {
+  return WalkFolder(root, "", visits);
+}
+
+TByteSink* TOutputsInTree::Create(const std::string& name, int& systemError) {
+  if (name.starts_with(Root)) {
+    for (size_t at = Root.size(); at < name.size(); ++at) {
+      if (name[at] == PathSeparator() && !MakeFolder(name.substr(0, at), systemError)) {
+        return nullptr;
+      }
+    }
+  }
+  return Inner.Create(name, systemError);
+}
+
+TIoStatus TOutputsInTree::Close(TByteSink* sink) {
+  return Inner.Close(sink);
+}

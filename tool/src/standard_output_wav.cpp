@@ -1,0 +1,14 @@
+#include "standard_output_wav.h"
+
+TByteSink* TStandardOutputWav::Create(const std::string&, int& systemError) {
+  systemError = 0;
+  if (Given) {
+    return nullptr;
+  }
+  Given = true;
+  return &Output;
+}
+
+TIoStatus TStandardOutputWav::Close(TByteSink* sink) {
+  return sink == &Output ? Moved(0) : Failed(0);
+}

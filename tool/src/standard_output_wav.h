@@ -1,0 +1,19 @@
+// xa2wav's --stdout: the one WAV file of a run goes to standard output, which
+// a reader such as sox or flac takes as it comes.
+#pragma once
+
+#include <string>
+
+#include "byte_streams.h"
+#include "file_streams.h"
+
+// Gives standard output for the first output only; a second is refused.
+class TStandardOutputWav : public TOutputFiles {
+ public:
+  TByteSink* Create(const std::string& name, int& systemError) override;
+  TIoStatus Close(TByteSink* sink) override;
+
+ private:
+  TStandardOutputSink Output;
+  bool Given = false;
+};

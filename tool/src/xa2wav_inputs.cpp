@@ -1,0 +1,122 @@
+#include "xa2wav_inputs.h"
+
+#include <vector>
+
+#include "convert_mask.h"
+#include "directory.h"
+#include "file_streams.h"
+#include "folder_tree.h"
+#include "memory_streams.h"
+#include "standard_input.h"
+#include "standard_output_wav.h"
+#include "system_errors.h"
+#include "xa_info.h"
+
+const char kStandardInputName[] = "stdin.XA";
+
+namespace {
+
+// Where the WAV files of an input of this name go, as "<stem>#<slot>.wav".
+std::string OutputStem(const TMaskRun& maskRun, const std::string& path, const std::string& name) {
+  return maskRun.OutputFolder.empty() ? path : maskRun.OutputFolder + name;
+}
+
+bool ConvertStandardInput(TMaskRun& maskRun, TRunOutcome& run) {
+  const std::string stem =
+      maskRun.OutputFolder.empty() ? kStandardInputName : maskRun.OutputFolder + kStandardInputName;
+  std::vector<uint8_t> bytes;
+  int systemError = 0;
+  if (!ReadXaFromStandardInput(bytes, systemError)) {
+    TConsole& console = maskRun.Conversion.Console;
+    const TOutcome refused = About(Outcome(TOutcomeKind::NotAccessible, 0, systemError), "-");
+    ++run.Matches;
+    if (maskRun.Action == TFileAction::DescribeAsJson) {
+      return ReportJsonFailure(console, "-", refused, run);
+    }
+    return ReportLine(console, "-", run) && ReportOutcome(console, refused, run);
+  }
+  TMemorySource input(bytes.data(), bytes.size());
+  return ConvertSource(maskRun, input, "-", stem, run);
+}
+
+// Every XA file of the tree; a folder that cannot be read is a failure with
+// its reason, and the walk goes on.
+void ConvertTree(TMaskRun& maskRun, const std::string& root, TRunOutcome& run) {
+  TTreeVisits visits;
+  visits.File = [&](const std::string& path, const std::string& relative) {
+    return ConvertNamedFile(maskRun, path, OutputStem(maskRun, path, relative), run);
+  };
+  visits.Unreadable = [&](const std::string& path, int systemError) {
+    ++run.Failures;
+    run.LastFailure = About(Outcome(TOutcomeKind::NotAccessible, 0, systemError), path);
+    return ReportReasonLine(maskRun.Conversion.Console, path, systemError, run);
+  };
+  if (WalkXaTree(root, visits) && run.Matches == 0) {
+    TConsole& console = maskRun.Conversion.Console;
+    if (maskRun.Action == TFileAction::DescribeAsJson) {
+      ReportJsonNoMatches(console, root, run);
+    } else {
+      ReportLine(console, "No matches for \"" + root + "\"", run);
+    }
+  }
+}
+
+TRunOutcome ConvertArgument(TMaskRun& maskRun, const TXa2wavCommand& command,
+                            const std::string& argument) {
+  TRunOutcome run;
+  int notFolder = 0;
+  if (argument == "-") {
+    ConvertStandardInput(maskRun, run);
+  } else if (command.ToStandardOutput) {
+    // One file, named as it is: a mask could match several.
+    ConvertNamedFile(maskRun, argument, argument, run);
+  } else if (command.Recursive && IsFolder(argument, notFolder)) {
+    ConvertTree(maskRun, argument, run);
+  } else {
+    run = ConvertMaskWith(maskRun, argument);
+  }
+  return run;
+}
+
+TFileAction ActionOf(const TXa2wavCommand& command) {
+  if (!command.Info) {
+    return TFileAction::Convert;
+  }
+  return command.Json ? TFileAction::DescribeAsJson : TFileAction::Describe;
+}
+
+}  // namespace
+
+std::string CheckOutputFolder(const TXa2wavCommand& command) {
+  int systemError = 0;
+  if (command.OutputFolderOption.empty() || IsFolder(command.OutputFolder, systemError)) {
+    return {};
+  }
+  return "xa2wav: " + command.OutputFolderOption + " '" + command.OutputFolder +
+         "': " + SystemErrorText(systemError);
+}
+
+TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& command,
+                                   bool& convertedEverything) {
+  TFileOutputs files;
+  TStandardOutputWav standardOutput;
+  const std::string outputFolder =
+      command.OutputFolderOption.empty() ? "" : JoinPath(command.OutputFolder, "");
+  // The folders of a tree are made again below the output folder.
+  TOutputsInTree inTree(files, outputFolder);
+  TOutputFiles& outputs = command.ToStandardOutput ? static_cast<TOutputFiles&>(standardOutput)
+                          : outputFolder.empty()   ? static_cast<TOutputFiles&>(files)
+                                                   : static_cast<TOutputFiles&>(inTree);
+  TSampleStream stream;
+  TConversion conversion{console, outputs, stream, command.Track};
+  TMaskRun maskRun{conversion, ActionOf(command), outputFolder, true};
+  convertedEverything = true;
+  for (const std::string& argument : command.Masks) {
+    const TRunOutcome run = ConvertArgument(maskRun, command, argument);
+    if (Stopped(run)) {
+      return run;
+    }
+    convertedEverything = convertedEverything && ConvertedEverything(run);
+  }
+  return {};
+}
