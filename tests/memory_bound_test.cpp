@@ -111,6 +111,14 @@ void PrintTo(const TBlockSizeCase& c, std::ostream* os) {
 
 constexpr long kDecodingKiB = 16 * 1024;
 
+// Under AddressSanitizer a converter built with the suite keeps a shadow of
+// an eighth of every byte it touches.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kShadowPerKiB = 128;
+#else
+constexpr long kShadowPerKiB = 0;
+#endif
+
 const TBlockSizeCase kBlockSizeCases[] = {
     // One block of 2^30 samples: pieces end inside it.
     {"LargestBlocks", 1 << 29, 1 << 29},
@@ -132,7 +140,9 @@ TEST_P(BlockSizes, PeakIsTheTrackAndABoundedPiece) {
   const TRunResult result = ConvertMeasured(folder, "b.XA");
 
   ExpectRun(result, "b.XA\r\n" + kTrack0Only);
-  EXPECT_LE(result.MaxResidentKiB, baseline + c.TrackSize / 1024 + kDecodingKiB)
+  const long trackKiB = c.TrackSize / 1024;
+  EXPECT_LE(result.MaxResidentKiB,
+            baseline + trackKiB + trackKiB * kShadowPerKiB / 1024 + kDecodingKiB)
       << "baseline " << baseline << " KiB";
   const int64_t samples =
       static_cast<int64_t>(c.TrackSize / c.BlockSize) * (2 * int64_t{c.BlockSize} - 14);
