@@ -287,8 +287,11 @@ const TStreamCase kStreamCases[] = {
     {"OneWholePiece", 2048, BlocksPerPiece(2048)},
     {"ThreePiecesAndAPart", 2048, 3 * BlocksPerPiece(2048) + 17},
     {"SmallestBlocksTwoAndAHalfPieces", 8, 5 * BlocksPerPiece(8) / 2},
-    // One block alone is more than a piece: each piece is that one block.
+    // One block alone is more than a piece: pieces end inside the block.
     {"BlockLargerThanAPiece", 1100000, 3},
+    // The last piece of each block is its one last frame.
+    {"BlockOneFrameLargerThanAPiece", (static_cast<int32_t>(kPieceSamples) + 16) / 2, 2},
+    {"WriteFailsInsideABlock", 1100000, 3, 44 + 2 * (9 * kPieceSamples) + 6},
     {"WriteFailsInTheThirdPiece", 36, 3 * BlocksPerPiece(36), 44 + 2 * (2 * kPieceSamples) + 1000},
 };
 
@@ -327,8 +330,8 @@ TEST_P(ConvertInMemoryStreaming, SameBytesAsOneWholeDecoding) {
 INSTANTIATE_TEST_SUITE_P(Converter, ConvertInMemoryStreaming, testing::ValuesIn(kStreamCases),
                          TCaseName());
 
-// One stream serves a whole run: its buffer grows for a block larger than a
-// piece and is reused, grown or not, by the inputs after it.
+// One stream serves a whole run: its buffer grows to the largest piece and is
+// reused, grown or not, by the inputs after it.
 TEST(ConvertInMemoryStreamingRun, OneStreamForInputsOfEveryBlockSize) {
   TMemorySink lines;
   TConsole console{&lines, false, {}};

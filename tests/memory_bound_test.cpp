@@ -3,6 +3,7 @@
 // compared with a run on a tiny file, so that the program's own footprint
 // (runtime, sanitizers, Wine) cancels out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -95,6 +96,63 @@ TEST_P(ForgedSizes, PeakMemoryFollowsTheFileNotTheHeader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, ForgedSizes, testing::ValuesIn(ForgedCases()), TCaseName());
+
+// A real track decodes in pieces of a bounded number of samples whatever its
+// block size: at most the track's bytes and 16 MiB besides the program's own.
+struct TBlockSizeCase {
+  const char* Name;
+  int32_t BlockSize;
+  int32_t TrackSize;
+};
+
+void PrintTo(const TBlockSizeCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+constexpr long kDecodingKiB = 16 * 1024;
+
+// Under AddressSanitizer a converter built with the suite keeps a shadow of
+// an eighth of every byte it touches.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kShadowPerKiB = 128;
+#else
+constexpr long kShadowPerKiB = 0;
+#endif
+
+const TBlockSizeCase kBlockSizeCases[] = {
+    // One block of 2^30 samples: pieces end inside it.
+    {"LargestBlocks", 1 << 29, 1 << 29},
+    // Two samples a block: the most blocks per sample.
+    {"SmallestBlocks", 8, 32 << 20},
+};
+
+class BlockSizes : public testing::TestWithParam<TBlockSizeCase> {};
+
+TEST_P(BlockSizes, PeakIsTheTrackAndABoundedPiece) {
+  const TBlockSizeCase& c = GetParam();
+  TTestFolder folder;
+  // Zeros, left sparse so that the file costs no disk: every block decodes
+  // to silence all the same.
+  folder.Add({{"b.XA", XaHeaderBytes(WithTrack(Adpcm(c.BlockSize), 0, 40, c.TrackSize))}});
+  ASSERT_EQ(truncate((folder.Path + "b.XA").c_str(), 40 + static_cast<off_t>(c.TrackSize)), 0);
+
+  const long baseline = BaselineKiB();
+  const TRunResult result = ConvertMeasured(folder, "b.XA");
+
+  ExpectRun(result, "b.XA\r\n" + kTrack0Only);
+  const long trackKiB = c.TrackSize / 1024;
+  EXPECT_LE(result.MaxResidentKiB,
+            baseline + trackKiB + trackKiB * kShadowPerKiB / 1024 + kDecodingKiB)
+      << "baseline " << baseline << " KiB";
+  const int64_t samples =
+      static_cast<int64_t>(c.TrackSize / c.BlockSize) * (2 * int64_t{c.BlockSize} - 14);
+  struct stat output = {};
+  ASSERT_EQ(stat((folder.Path + "b.XA#0.wav").c_str(), &output), 0);
+  EXPECT_EQ(output.st_size, 44 + 2 * samples);
+  std::remove((folder.Path + "b.XA#0.wav").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Converter, BlockSizes, testing::ValuesIn(kBlockSizeCases), TCaseName());
 
 // A track that is really in the file but cannot be given memory is a read
 // error, and the next slot is still converted.

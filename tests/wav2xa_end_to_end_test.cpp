@@ -15,6 +15,7 @@
 
 #include "case_name.h"
 #include "converter_run.h"
+#include "fixtures.h"
 #include "test_folder.h"
 #include "wav_builder.h"
 #include "xa_builder.h"
@@ -229,6 +230,30 @@ TEST(EncoderTest, PcmRoundTripIsByteForByte) {
   EXPECT_EQ(RunConverter(folder, "x.XA").Wav[0], wav);
 }
 
+// A PCM track of 4k + 2 bytes gives a WAV file with half a frame at its end:
+// wav2xa reads it back, says in one line that the half frame is left out,
+// and the round trip gives the whole frames.
+TEST(EncoderTest, ReadsTheConvertersPartialLastFrame) {
+  const std::vector<int16_t> frames = NoiseFrames(301, 30000, 4);
+  TBytes track = PcmBytes(frames);
+  track.push_back(0x11);
+  track.push_back(0x22);
+  TTestFolder folder;
+  folder.Add({{"t.XA", BuildXaFile(Pcm(44100), track)}});
+  const TBytes half = RunConverter(folder, "t.XA").Wav[0];
+  ASSERT_EQ(half.size(), 44 + track.size());
+  folder.Add({{"half.wav", half}});
+
+  const TEncoderRun run = RunEncoder(folder, {"--pcm", "-o", "{dir}x.XA", "{dir}half.wav"});
+
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"),
+            Expand("wav2xa: {dir}half.wav: the last 2 bytes of the \"data\" chunk are a partial "
+                   "sample frame and are left out\n",
+                   run));
+  EXPECT_EQ(RunConverter(folder, "x.XA").Wav[0], WavFileBytes(44100, frames));
+}
+
 TBytes HeaderOf(const TBytes& file) {
   return TBytes(file.begin(), file.begin() + 40);
 }
@@ -393,8 +418,8 @@ const TErrorCase kErrorCases[] = {
     {"TruncatedWav",
      {{"a.wav", Truncated(kGoodWav, 20)}},
      {"-o", "{dir}o.XA", "{dir}a.wav"},
-     "wav2xa: {dir}a.wav: truncated or forged header: the RIFF chunk claims 836 bytes, more than "
-     "the file holds\n",
+     "wav2xa: {dir}a.wav: truncated or forged: the \"fmt \" chunk claims more bytes than the "
+     "file holds\n",
      1},
     {"SixChannels",
      {{"a.wav", WavWithData(Layout(1, 6, 16), TBytes(24))}},
@@ -439,6 +464,13 @@ const TErrorCase kErrorCases[] = {
      {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(44100, 1, 35)}},
      {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
      "wav2xa: {dir}T.XA: invalid block size 35, so it cannot serve --like\n",
+     1},
+    // Refused before any encoding: the search's memory grows with the block.
+    {"TemplateBlockSizePastTheEncoder",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(44100, 1, 16 << 20)}},
+     {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: block size 16777216 is larger than wav2xa encodes (at most 65536), so it "
+     "cannot serve --like\n",
      1},
     {"OutputExists",
      {{"a.wav", kGoodWav}, {"o.XA", {'o', 'l', 'd'}}},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "case_name.h"
+#include "encode_files.h"
 #include "wav_builder.h"
 #include "wav_reader.h"
 
@@ -129,77 +130,101 @@ uint32_t Letters(const char* id) {
          (static_cast<uint32_t>(id[2]) << 16) | (static_cast<uint32_t>(id[3]) << 24);
 }
 
+// Every refusal names what it found: the problem, its number and its line.
 struct TMalformedCase {
   const char* Name;
   TBytes File;
   TWavProblem Problem;
   int64_t Value;
+  const char* Line;
 };
 
 const TMalformedCase kMalformedCases[] = {
-    {"Empty", {}, TWavProblem::TooShort, 0},
-    {"ElevenBytes", Cut(PlainFile(), 11), TWavProblem::TooShort, 0},
-    {"BigEndianRifx", WithField32(PlainFile(), 0, Letters("RIFX")), TWavProblem::NotRiffWave, 0},
-    {"NotWave", WithField32(PlainFile(), 8, Letters("AVI ")), TWavProblem::NotRiffWave, 0},
-    // A RIFF size past the file's end by more than a pad byte.
-    {"RiffClaimsMore", WithField32(PlainFile(), 4, 1000), TWavProblem::RiffPastEnd, 1000},
-    // The RIFF size agrees with the file; only the data chunk claims too much.
-    {"DataClaimsMore",
-     WithField32(Cut(PlainFile(), PlainFile().size() - 2), 4,
-                 static_cast<uint32_t>(PlainFile().size() - 10)),
-     TWavProblem::ChunkPastEnd, Letters("data")},
+    {"Empty", {}, TWavProblem::TooShort, 0, "in.wav: too short to be a WAV file"},
+    {"ElevenBytes", Cut(PlainFile(), 11), TWavProblem::TooShort, 0,
+     "in.wav: too short to be a WAV file"},
+    {"BigEndianRifx", WithField32(PlainFile(), 0, Letters("RIFX")), TWavProblem::NotRiffWave, 0,
+     "in.wav: not a RIFF/WAVE file"},
+    {"NotWave", WithField32(PlainFile(), 8, Letters("AVI ")), TWavProblem::NotRiffWave, 0,
+     "in.wav: not a RIFF/WAVE file"},
+    {"RiffSizeZero", WithField32(PlainFile(), 4, 0), TWavProblem::RiffTooShort, 0,
+     "in.wav: forged header: the RIFF chunk claims 0 bytes, fewer than its chunks hold"},
+    // The RIFF chunk ends one byte before its data chunk does.
+    {"RiffSizeOneByteShort",
+     WithField32(PlainFile(), 4, static_cast<uint32_t>(PlainFile().size() - 9)),
+     TWavProblem::RiffTooShort, static_cast<int64_t>(PlainFile().size() - 9),
+     "in.wav: forged header: the RIFF chunk claims 43 bytes, fewer than its chunks hold"},
+    // The RIFF chunk ends inside the data chunk's header.
+    {"RiffEndsBeforeData", WithField32(PlainFile(), 4, 30), TWavProblem::RiffTooShort, 30,
+     "in.wav: forged header: the RIFF chunk claims 30 bytes, fewer than its chunks hold"},
     {"CutInsideFormat", WithField32(Cut(PlainFile(), 30), 4, 22), TWavProblem::ChunkPastEnd,
-     Letters("fmt ")},
-    {"NoFormatChunk", RiffWave(Chunk("data", kFourSamples)), TWavProblem::NoFormatChunk, 0},
+     Letters("fmt "),
+     "in.wav: truncated or forged: the \"fmt \" chunk claims more bytes than the file holds"},
+    // A chunk before the samples that claims more than the file holds.
+    {"CutBeforeData",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), WithField32(Chunk("LIST", {'a', 'b'}), 4, 999),
+                    Chunk("data", kFourSamples)})),
+     TWavProblem::ChunkPastEnd, Letters("LIST"),
+     "in.wav: truncated or forged: the \"LIST\" chunk claims more bytes than the file holds"},
+    {"NoFormatChunk", RiffWave(Chunk("data", kFourSamples)), TWavProblem::NoFormatChunk, 0,
+     "in.wav: no \"fmt \" chunk"},
     {"TwoFormatChunks",
      RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("fmt ", Pcm16Stereo()),
                     Chunk("data", kFourSamples)})),
-     TWavProblem::TwoFormatChunks, 0},
+     TWavProblem::TwoFormatChunks, 0,
+     "in.wav: a second \"fmt \" chunk; a WAV file describes its samples once"},
     {"FormatTooShort",
      RiffWave(Join({Chunk("fmt ", Cut(Pcm16Stereo(), 14)), Chunk("data", kFourSamples)})),
-     TWavProblem::FormatChunkTooShort, 14},
+     TWavProblem::FormatChunkTooShort, 14,
+     "in.wav: forged header: the \"fmt \" chunk is too short (14 bytes)"},
     {"MicrosoftAdpcm",
      RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 0, 2)), Chunk("data", kFourSamples)})),
-     TWavProblem::UnsupportedFormat, 2},
+     TWavProblem::UnsupportedFormat, 2,
+     "in.wav: compressed or unknown format (tag 0x0002); only PCM and IEEE float can be read"},
     {"ExtensibleForeignGuid",
      RiffWave(Join({Chunk("fmt ", WithField16(FormatChunkBody(Layout(1, 2, 16, true)), 30, 0x1234)),
                     Chunk("data", kFourSamples)})),
-     TWavProblem::UnsupportedFormat, 0xFFFE},
+     TWavProblem::UnsupportedFormat, 0xFFFE,
+     "in.wav: compressed or unknown format (tag 0xFFFE); only PCM and IEEE float can be read"},
     {"ExtensibleWithoutExtension",
      RiffWave(
          Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 0, 0xFFFE)), Chunk("data", kFourSamples)})),
-     TWavProblem::FormatChunkTooShort, 16},
+     TWavProblem::FormatChunkTooShort, 16,
+     "in.wav: forged header: the \"fmt \" chunk is too short (16 bytes)"},
     {"Pcm12Bit",
      RiffWave(
          Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 14, 12)), Chunk("data", kFourSamples)})),
-     TWavProblem::UnsupportedBits, 12},
+     TWavProblem::UnsupportedBits, 12,
+     "in.wav: 12 bits per sample cannot be read (PCM: 8, 16, 24 or 32; float: 32 or 64)"},
     {"Float16Bit",
      RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 0, 3)), Chunk("data", kFourSamples)})),
-     TWavProblem::UnsupportedBits, 16},
+     TWavProblem::UnsupportedBits, 16,
+     "in.wav: 16 bits per sample cannot be read (PCM: 8, 16, 24 or 32; float: 32 or 64)"},
     {"SixChannels",
      RiffWave(Join({Chunk("fmt ", FormatChunkBody(Layout(1, 6, 16))), Chunk("data", TBytes(12))})),
-     TWavProblem::UnsupportedChannels, 6},
+     TWavProblem::UnsupportedChannels, 6, "in.wav: 6 channels; only mono and stereo can be read"},
     {"NoChannels",
      RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 2, 0)), Chunk("data", kFourSamples)})),
-     TWavProblem::UnsupportedChannels, 0},
+     TWavProblem::UnsupportedChannels, 0, "in.wav: 0 channels; only mono and stereo can be read"},
     {"ForgedBlockAlign",
      RiffWave(
          Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 12, 1000)), Chunk("data", kFourSamples)})),
-     TWavProblem::BadBlockAlign, 1000},
+     TWavProblem::BadBlockAlign, 1000,
+     "in.wav: forged header: block align 1000 does not match the channels and bits"},
     {"RateZero",
      RiffWave(Join({Chunk("fmt ", WithField32(Pcm16Stereo(), 4, 0)), Chunk("data", kFourSamples)})),
-     TWavProblem::BadSampleRate, 0},
+     TWavProblem::BadSampleRate, 0, "in.wav: invalid sample rate 0"},
     // The XA header keeps the rate as a signed 32-bit number.
     {"RatePastSigned32Bits",
      RiffWave(Join(
          {Chunk("fmt ", WithField32(Pcm16Stereo(), 4, 0x80000000u)), Chunk("data", kFourSamples)})),
-     TWavProblem::BadSampleRate, 0x80000000LL},
-    {"NoDataChunk", RiffWave(Chunk("fmt ", Pcm16Stereo())), TWavProblem::NoDataChunk, 0},
-    {"DataEndsInsideFrame",
-     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", {1, 2, 3, 4, 5, 6})})),
-     TWavProblem::PartialFrame, 0},
+     TWavProblem::BadSampleRate, 0x80000000LL, "in.wav: invalid sample rate 2147483648"},
+    {"NoDataChunk", RiffWave(Chunk("fmt ", Pcm16Stereo())), TWavProblem::NoDataChunk, 0,
+     "in.wav: no \"data\" chunk"},
     {"NoSamples", RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", {})})),
-     TWavProblem::NoSamples, 0},
+     TWavProblem::NoSamples, 0, "in.wav: no samples"},
+    {"OnlyAPartialFrame", RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", {1, 2})})),
+     TWavProblem::NoSamples, 0, "in.wav: no samples"},
 };
 
 class WavMalformedTest : public testing::TestWithParam<TMalformedCase> {};
@@ -212,39 +237,84 @@ TEST_P(WavMalformedTest, IsRefusedWithItsProblem) {
   EXPECT_EQ(outcome.Problem, c.Problem);
   EXPECT_EQ(outcome.Value, c.Value);
   EXPECT_TRUE(samples.empty());
+  TEncodeOutcome run;
+  run.Problem = TRunProblem::BadWav;
+  run.File = "in.wav";
+  run.Wav = outcome;
+  EXPECT_EQ(RunProblemText(run), c.Line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, WavMalformedTest, testing::ValuesIn(kMalformedCases),
                          TCaseName());
 
+TBytes WithStreamedSizes(TBytes file) {
+  file = WithField32(file, 4, 0xFFFFFFFFu);
+  return WithField32(file, 40, 0xFFFFFFFFu);
+}
+
 struct TOddCase {
   const char* Name;
   TBytes File;
+  TStereoSamples Expected;
+  int64_t DroppedBytes;
 };
 
-// Layouts that real writers make and that hold a good file all the same.
+const TStereoSamples kFourSamplesRead = {1, 2, 3, 4};
+
+// Layouts that real writers make, read as sox and ffmpeg read them.
 const TOddCase kOddCases[] = {
     {"OddChunkBeforeData",
      RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("LIST", {'a', 'b', 'c'}),
-                    Chunk("data", kFourSamples)}))},
+                    Chunk("data", kFourSamples)})),
+     kFourSamplesRead, 0},
     {"DataBeforeFormat",
-     RiffWave(Join({Chunk("data", kFourSamples), Chunk("fmt ", Pcm16Stereo())}))},
-    {"TrailingBytesAfterRiff", Join({PlainFile(), {'j', 'u', 'n', 'k'}})},
-    {"LastPadByteMissing", Cut(RiffWave(Join({Chunk("fmt ", Pcm16Stereo()),
-                                              Chunk("data", kFourSamples), Chunk("note", {'x'})})),
-                               PlainFile().size() + 9)},
+     RiffWave(Join({Chunk("data", kFourSamples), Chunk("fmt ", Pcm16Stereo())})), kFourSamplesRead,
+     0},
+    {"TrailingBytesAfterRiff", Join({PlainFile(), {'j', 'u', 'n', 'k'}}), kFourSamplesRead, 0},
+    {"LastPadByteMissing",
+     Cut(RiffWave(Join(
+             {Chunk("fmt ", Pcm16Stereo()), Chunk("data", kFourSamples), Chunk("note", {'x'})})),
+         PlainFile().size() + 9),
+     kFourSamplesRead, 0},
+    // The odd chunk's pad byte is left out and the next chunk follows at once.
+    {"PadByteMissingBeforeList",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Cut(Chunk("note", {'x'}), 9),
+                    Chunk("LIST", {'a', 'b'}), Chunk("data", kFourSamples)})),
+     kFourSamplesRead, 0},
+    // What a writer to a pipe leaves: it cannot go back to fill in the sizes.
+    {"StreamedSizes", WithStreamedSizes(PlainFile()), kFourSamplesRead, 0},
+    {"RiffSizePastEnd", WithField32(PlainFile(), 4, 1000), kFourSamplesRead, 0},
+    // A cut file: the data runs to the end of the file, its partial frame left out.
+    {"DataSizePastEnd", WithField32(Cut(PlainFile(), PlainFile().size() - 2), 40, 1000), {1, 2}, 2},
+    {"StreamedAndCut", WithStreamedSizes(Cut(PlainFile(), PlainFile().size() - 1)), {1, 2}, 3},
+    // What the converter writes for a PCM track of 4k + 2 bytes.
+    {"PartialLastFrame",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", {1, 0, 2, 0, 3, 0, 4, 0, 5, 0})})),
+     kFourSamplesRead, 2},
+    // A chunk cut after the samples loses nothing.
+    {"CutChunkAfterData",
+     Cut(Join({PlainFile(), Chunk("LIST", TBytes(20))}), PlainFile().size() + 12), kFourSamplesRead,
+     0},
 };
 
 class WavOddTest : public testing::TestWithParam<TOddCase> {};
 
 TEST_P(WavOddTest, ReadsTheSamples) {
+  const TOddCase& c = GetParam();
   TWavFormat format;
   TStereoSamples samples;
-  ASSERT_EQ(ReadAll(GetParam().File, format, samples).Problem, TWavProblem::None);
-  EXPECT_EQ(samples, (TStereoSamples{1, 2, 3, 4}));
+  ASSERT_EQ(ReadAll(c.File, format, samples).Problem, TWavProblem::None);
+  EXPECT_EQ(samples, c.Expected);
+  EXPECT_EQ(format.DroppedBytes, c.DroppedBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, WavOddTest, testing::ValuesIn(kOddCases), TCaseName());
+
+TEST(WavReaderTest, DroppedBytesAreSaidInOneLine) {
+  EXPECT_EQ(DroppedBytesNotice("in.wav", 2),
+            "in.wav: the last 2 bytes of the \"data\" chunk are a partial sample frame and are "
+            "left out");
+}
 
 // The data is read in pieces; frames on both sides of every seam must land in place.
 TEST(WavReaderTest, LongMonoFileReadsEveryFrameInPlace) {

@@ -8,8 +8,6 @@
 #include "ima_encoder.h"
 
 constexpr int32_t kDefaultBlockSize = 2048;
-// Bounds the search's memory per block; far beyond any block size in use.
-constexpr int32_t kMaxBlockSize = 65536;
 
 extern const char kUsage[];
 

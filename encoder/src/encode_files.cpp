@@ -131,6 +131,11 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       outcome.Wav = read;
       return outcome;
     }
+    if (input.Format.DroppedBytes != 0) {
+      const std::string line =
+          "wav2xa: " + DroppedBytesNotice(path, input.Format.DroppedBytes) + "\n";
+      WriteStandardError(line.data(), line.size());
+    }
   }
   const int64_t rate = open.Inputs[0].Format.SampleRate;
   if (tracks == 2 && open.Inputs[1].Format.SampleRate != rate) {

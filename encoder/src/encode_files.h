@@ -38,5 +38,9 @@ struct TEncodeOutcome {
 
 TEncodeOutcome EncodeFiles(const TOptions& options);
 
+// The line that says a WAV file's partial last frame is left out, without the
+// program's name.
+std::string DroppedBytesNotice(const std::string& file, int64_t bytes);
+
 // The line the user reads for a failed run, without the program's name.
 std::string RunProblemText(const TEncodeOutcome& outcome);

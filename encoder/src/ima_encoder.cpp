@@ -35,6 +35,8 @@ struct TNode {
 constexpr int kStates = kMaxStepIndex + 1;
 constexpr int kParentShift = 4;
 constexpr int kMaxPathsPerIndex = 4;
+// What the workers' search histories may take together, beyond one worker's.
+constexpr int64_t kSearchMemoryBudget = int64_t{16} << 20;
 
 // The paths after one sample, by step index, each index's cheapest first.
 struct TLayer {
@@ -346,6 +348,15 @@ std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blo
   std::vector<uint8_t> output(static_cast<size_t>(job.Blocks * blockSize));
   job.Output = output.data();
   job.Progress = progress;
+  // Each worker keeps a search history for a whole block: fewer workers for
+  // large blocks keep the histories within the budget.
+  const int paths = std::clamp(job.Effort.PathsPerIndex, 1, kMaxPathsPerIndex);
+  const int64_t historyBytes =
+      FramesPerAdpcmBlock(blockSize) * kStates * paths * static_cast<int64_t>(sizeof(uint16_t));
+  const int64_t affordable = kSearchMemoryBudget / historyBytes;
+  if (workers > affordable) {
+    workers = affordable > 1 ? static_cast<int>(affordable) : 1;
+  }
   RunWorkers(workers, EncodeBlocks, &job);
   if (job.OutOfMemory.load()) {
     throw std::bad_alloc();

@@ -26,6 +26,9 @@ struct TSearchEffort {
 
 TSearchEffort EffortOf(TQuality quality);
 
+// The largest block the search serves: its memory grows with the block.
+constexpr int32_t kMaxBlockSize = 65536;
+
 // Frames that one block of blockSize bytes holds per channel.
 inline int64_t FramesPerAdpcmBlock(int64_t blockSize) {
   return blockSize - 7;

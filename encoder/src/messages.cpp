@@ -18,12 +18,13 @@ struct TWavText {
 constexpr TWavText kWavTexts[] = {
     {TWavProblem::TooShort, TValueForm::None, "too short to be a WAV file"},
     {TWavProblem::NotRiffWave, TValueForm::None, "not a RIFF/WAVE file"},
-    {TWavProblem::RiffPastEnd, TValueForm::Decimal,
-     "truncated or forged header: the RIFF chunk claims %s bytes, more than the file holds"},
+    {TWavProblem::RiffTooShort, TValueForm::Decimal,
+     "forged header: the RIFF chunk claims %s bytes, fewer than its chunks hold"},
     {TWavProblem::ChunkPastEnd, TValueForm::Letters,
      "truncated or forged: the \"%s\" chunk claims more bytes than the file holds"},
     {TWavProblem::NoFormatChunk, TValueForm::None, "no \"fmt \" chunk"},
-    {TWavProblem::TwoFormatChunks, TValueForm::None, "two \"fmt \" chunks"},
+    {TWavProblem::TwoFormatChunks, TValueForm::None,
+     "a second \"fmt \" chunk; a WAV file describes its samples once"},
     {TWavProblem::FormatChunkTooShort, TValueForm::Decimal,
      "forged header: the \"fmt \" chunk is too short (%s bytes)"},
     {TWavProblem::UnsupportedFormat, TValueForm::Hex,
@@ -36,7 +37,6 @@ constexpr TWavText kWavTexts[] = {
      "forged header: block align %s does not match the channels and bits"},
     {TWavProblem::BadSampleRate, TValueForm::Decimal, "invalid sample rate %s"},
     {TWavProblem::NoDataChunk, TValueForm::None, "no \"data\" chunk"},
-    {TWavProblem::PartialFrame, TValueForm::None, "the \"data\" chunk ends inside a sample frame"},
     {TWavProblem::NoSamples, TValueForm::None, "no samples"},
     {TWavProblem::ReadFailed, TValueForm::None, "read error"},
     {TWavProblem::OutOfMemory, TValueForm::None, "not enough memory for its samples"},
@@ -52,6 +52,8 @@ constexpr TTemplateText kTemplateTexts[] = {
     {TTemplateProblem::UnknownCompression,
      "unknown compression type %s, so it cannot serve --like"},
     {TTemplateProblem::BadBlockSize, "invalid block size %s, so it cannot serve --like"},
+    {TTemplateProblem::BlockSizeTooLarge,
+     "block size %s is larger than wav2xa encodes (at most 65536), so it cannot serve --like"},
 };
 
 std::string Number(int64_t value, TValueForm form) {
@@ -101,6 +103,11 @@ std::string TemplateText(const TTemplateOutcome& outcome) {
 }
 
 }  // namespace
+
+std::string DroppedBytesNotice(const std::string& file, int64_t bytes) {
+  return file + ": the last " + std::to_string(bytes) +
+         " bytes of the \"data\" chunk are a partial sample frame and are left out";
+}
 
 std::string RunProblemText(const TEncodeOutcome& outcome) {
   const std::string& file = outcome.File;

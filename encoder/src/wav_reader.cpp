@@ -131,6 +131,27 @@ int16_t ConvertSample(const uint8_t* p, uint16_t tag, uint16_t bits) {
   }
 }
 
+// Four printable letters, as every chunk's name is.
+bool StartsChunk(const TInputBytes& source, int64_t position) {
+  uint8_t id[4];
+  if (position + 4 > source.Length || !ReadSource(source, position, id, sizeof id)) {
+    return false;
+  }
+  for (const uint8_t letter : id) {
+    if (letter < 0x20 || letter > 0x7E) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Some writers leave out the pad byte after an odd chunk: the next chunk's
+// name then begins where the pad byte should be.
+bool PadByteMissing(const TInputBytes& source, int64_t padPosition, int64_t end) {
+  return padPosition + kChunkHeaderSize <= end && StartsChunk(source, padPosition) &&
+         !StartsChunk(source, padPosition + 1);
+}
+
 }  // namespace
 
 TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
@@ -143,25 +164,35 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
     return Problem(TWavProblem::NotRiffWave);
   }
   const int64_t riffSize = GetU32Le(riff + 4);
-  const int64_t riffEnd = 8 + riffSize;
-  // A writer may leave out the pad byte after an odd last chunk.
-  if (riffEnd > source.Length + 1) {
-    return Problem(TWavProblem::RiffPastEnd, riffSize);
+  if (riffSize < kRiffHeaderSize - 8) {
+    return Problem(TWavProblem::RiffTooShort, riffSize);
   }
+  const int64_t riffEnd = 8 + riffSize;
   const int64_t end = riffEnd < source.Length ? riffEnd : source.Length;
 
   bool haveFormat = false;
   bool haveData = false;
   int64_t dataSize = 0;
-  for (int64_t position = kRiffHeaderSize; position + kChunkHeaderSize <= end;) {
+  int64_t position = kRiffHeaderSize;
+  while (position + kChunkHeaderSize <= end) {
     uint8_t header[kChunkHeaderSize];
     if (!ReadSource(source, position, header, sizeof header)) {
       return Problem(TWavProblem::ReadFailed);
     }
     const uint32_t id = GetU32Le(header);
-    const uint32_t size = GetU32Le(header + 4);
+    int64_t size = GetU32Le(header + 4);
     const int64_t body = position + kChunkHeaderSize;
+    const bool firstData = id == FourCc("data") && !haveData;
+    if (firstData && size > source.Length - body) {
+      size = source.Length - body;
+    }
     if (size > end - body) {
+      if (size <= source.Length - body) {
+        return Problem(TWavProblem::RiffTooShort, riffSize);
+      }
+      if (haveFormat && haveData) {
+        break;  // a cut chunk after the samples loses nothing
+      }
       return Problem(TWavProblem::ChunkPastEnd, id);
     }
     if (id == FourCc("fmt ")) {
@@ -173,12 +204,18 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
         return outcome;
       }
       haveFormat = true;
-    } else if (id == FourCc("data") && !haveData) {
+    } else if (firstData) {
       haveData = true;
       format.DataOffset = body;
       dataSize = size;
     }
-    position = body + size + (size & 1);
+    position = body + size;
+    if ((size & 1) != 0 && !PadByteMissing(source, position, end)) {
+      ++position;
+    }
+  }
+  if ((!haveFormat || !haveData) && end < source.Length && StartsChunk(source, position)) {
+    return Problem(TWavProblem::RiffTooShort, riffSize);
   }
   if (!haveFormat) {
     return Problem(TWavProblem::NoFormatChunk);
@@ -186,10 +223,8 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
   if (!haveData) {
     return Problem(TWavProblem::NoDataChunk);
   }
-  if (dataSize % format.BlockAlign != 0) {
-    return Problem(TWavProblem::PartialFrame);
-  }
   format.Frames = dataSize / format.BlockAlign;
+  format.DroppedBytes = dataSize % format.BlockAlign;
   if (format.Frames == 0) {
     return Problem(TWavProblem::NoSamples);
   }
@@ -205,7 +240,8 @@ TWavOutcome ReadWavSamples(const TInputBytes& source, const TWavFormat& format,
     samples = {};
     return Problem(TWavProblem::OutOfMemory);
   }
-  std::vector<uint8_t> piece(static_cast<size_t>(kFramesPerPiece * format.BlockAlign));
+  const int64_t pieceFrames = format.Frames < kFramesPerPiece ? format.Frames : kFramesPerPiece;
+  std::vector<uint8_t> piece(static_cast<size_t>(pieceFrames * format.BlockAlign));
   for (int64_t first = 0; first < format.Frames; first += kFramesPerPiece) {
     const int64_t left = format.Frames - first;
     const int64_t frames = left < kFramesPerPiece ? left : kFramesPerPiece;

@@ -12,7 +12,7 @@ enum class TWavProblem {
   None,
   TooShort,      // fewer bytes than the RIFF header
   NotRiffWave,   // no "RIFF" ... "WAVE" at the start
-  RiffPastEnd,   // Value: the bytes the RIFF chunk claims
+  RiffTooShort,  // Value: the bytes the RIFF chunk claims, fewer than its chunks hold
   ChunkPastEnd,  // Value: the chunk's four letters, as a little-endian number
   NoFormatChunk,
   TwoFormatChunks,
@@ -23,8 +23,7 @@ enum class TWavProblem {
   BadBlockAlign,        // Value: the block align
   BadSampleRate,        // Value: the sample rate
   NoDataChunk,
-  PartialFrame,  // the data chunk does not hold a whole number of frames
-  NoSamples,
+  NoSamples,  // not one whole frame
   ReadFailed,
   OutOfMemory,
 };
@@ -46,9 +45,13 @@ struct TWavFormat {
   uint16_t BlockAlign = 0;
   int64_t DataOffset = 0;
   int64_t Frames = 0;
+  // The bytes of a partial last frame, which are not read.
+  int64_t DroppedBytes = 0;
 };
 
-// Reads and checks the header and chunk list; reads no sample.
+// Reads and checks the header and chunk list; reads no sample. A RIFF or data
+// size past the end of the file (a streamed file says 0xFFFFFFFF) means that
+// the chunk runs to the end of the file.
 TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format);
 
 // Reads every frame that format describes into samples, each sample rounded

@@ -26,6 +26,9 @@ TTemplateOutcome ReadXaTemplate(const TInputBytes& source, XaHeader& header) {
       (header.BlockSize < 8 || header.BlockSize % 2 != 0)) {
     return {TTemplateProblem::BadBlockSize, header.BlockSize};
   }
+  if (header.Compression == CompressionImaAdpcm && header.BlockSize > kMaxBlockSize) {
+    return {TTemplateProblem::BlockSizeTooLarge, header.BlockSize};
+  }
   return {};
 }
 

@@ -16,6 +16,7 @@ enum class TTemplateProblem {
   NotXa,               // shorter than the header, or neither accepted magic
   UnknownCompression,  // Value: the compression code
   BadBlockSize,        // Value: the block size of an IMA ADPCM template
+  BlockSizeTooLarge,   // Value: the block size, past kMaxBlockSize
 };
 
 struct TTemplateOutcome {

@@ -85,3 +85,44 @@ void DecodeBlocksPortable(const uint8_t* data, size_t blocks, size_t blockSize, 
     }
   }
 }
+
+void StartPartialBlock(TPartialBlock& part, const uint8_t* block, size_t blockSize) {
+  const TNibbleStep* table = StepTable();
+  const TTableChannel left = ChannelHeader(table, block);
+  const TTableChannel right = ChannelHeader(table, block + 4);
+  part.Block = block;
+  part.BlockSize = blockSize;
+  part.NextFrame = 0;
+  part.Predictors[0] = left.Predictor;
+  part.Predictors[1] = right.Predictor;
+  part.Rows[0] = left.Row;
+  part.Rows[1] = right.Row;
+}
+
+void DecodePartialBlock(TPartialBlock& part, size_t frames, int16_t* out) {
+  TTableChannel left = {part.Predictors[0], part.Rows[0]};
+  TTableChannel right = {part.Predictors[1], part.Rows[1]};
+  const size_t codeBytes = (part.BlockSize - kAdpcmBlockHeaderSize) / 2;
+  const uint8_t* leftCodes = part.Block + kAdpcmBlockHeaderSize;
+  const uint8_t* rightCodes = leftCodes + codeBytes;
+  size_t frame = part.NextFrame;
+  const size_t end = frame + frames;
+  if (frame == 0 && frame < end) {
+    out[0] = static_cast<int16_t>(left.Predictor);
+    out[1] = static_cast<int16_t>(right.Predictor);
+    out += 2;
+    ++frame;
+  }
+  // Frame 1 + 2j takes the low nibbles of code byte j, frame 2 + 2j the high.
+  for (; frame < end; ++frame, out += 2) {
+    const size_t j = (frame - 1) / 2;
+    const unsigned shift = (frame - 1) % 2 == 0 ? 0 : 4;
+    out[0] = DecodeWithTable(left, (leftCodes[j] >> shift) & 15);
+    out[1] = DecodeWithTable(right, (rightCodes[j] >> shift) & 15);
+  }
+  part.NextFrame = frame;
+  part.Predictors[0] = left.Predictor;
+  part.Predictors[1] = right.Predictor;
+  part.Rows[0] = left.Row;
+  part.Rows[1] = right.Row;
+}

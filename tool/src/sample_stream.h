@@ -1,15 +1,16 @@
 // Decoded samples streamed to their WAV file through a small buffer: a piece
-// of whole blocks is decoded while the piece before it is written.
+// is decoded while the piece before it is written. A piece is a run of whole
+// blocks, or, for a block larger than a piece, a run of the block's frames.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "byte_streams.h"
+#include "ima_adpcm_portable.h"
 #include "worker_threads.h"
 
-// The samples in one half of the buffer: whole blocks, at most this many
-// unless one block alone holds more. A piece is small enough to stay in the
+// The samples in one half of the buffer, at most: small enough to stay in the
 // processor's cache between its decoding and its copy into the file cache.
 constexpr size_t kPieceSamples = size_t{512} << 10;
 
@@ -25,6 +26,8 @@ struct TSampleStream {
   int16_t* Data = nullptr;
   size_t HalfLength = 0;  // samples in each half
   TWorker* Worker = nullptr;
+  // Where the decoding of a block larger than a piece stands.
+  TPartialBlock Part;
   bool WorkerTried = false;
 };
 
