@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Prepares the process's standard streams before anything else runs.
 void PrepareStandardStreams();
@@ -15,3 +17,7 @@ bool StandardErrorIsTerminal();
 bool WriteStandardOutput(const char* bytes, size_t count);
 // For messages that nothing checks the delivery of.
 void WriteStandardError(const char* bytes, size_t count);
+
+// Reads standard input to its end, as bytes; false on an error of the
+// system (LastSystemError tells why) or when memory runs out.
+bool ReadWholeStandardInput(std::vector<uint8_t>& bytes);

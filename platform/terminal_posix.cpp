@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "files.h"
 #include "terminal.h"
@@ -59,4 +60,27 @@ bool WriteStandardOutput(const char* bytes, size_t count) {
 
 void WriteStandardError(const char* bytes, size_t count) {
   WriteDescriptor(STDERR_FILENO, bytes, count);
+}
+
+bool ReadWholeStandardInput(std::vector<uint8_t>& bytes) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  bytes.clear();
+  try {
+    for (;;) {
+      const size_t had = bytes.size();
+      bytes.resize(had + kPiece);
+      const ssize_t got = read(STDIN_FILENO, bytes.data() + had, kPiece);
+      if (got < 0 && errno == EINTR) {
+        bytes.resize(had);
+        continue;
+      }
+      bytes.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+      if (got <= 0) {
+        return got == 0;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
 }

@@ -46,7 +46,7 @@ bool ConvertMatch(TConversion& conversion, const std::string& fullPath, TRunOutc
 
 }  // namespace
 
-TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
+TRunOutcome ConvertMask(TConsole& console, const std::string& mask, TOutputFiles& outputs) {
   TRunOutcome run;
   const std::string directoryPart = mask.substr(0, DirectoryPartLength(mask));
   std::string name;
@@ -55,7 +55,6 @@ TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
     ReportLine(console, "No matches for \"" + mask + "\"", run);
     return run;
   }
-  TFileOutputs outputs;
   TSampleStream stream;
   TConversion conversion{console, outputs, stream};
   bool goesOn = true;

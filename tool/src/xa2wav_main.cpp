@@ -6,6 +6,7 @@
 #include "console.h"
 #include "convert_mask.h"
 #include "file_streams.h"
+#include "live_temporaries.h"
 #include "outcomes.h"
 #include "terminal.h"
 #include "xa2wav_command_line.h"
@@ -25,9 +26,12 @@ void WriteError(const std::string& text) {
 // Converts every mask in turn, each exactly as if it were the only one.
 TRunOutcome ConvertEveryMask(TConsole& console, const std::vector<std::string>& masks,
                              bool& convertedEverything) {
+  // Every WAV file is written whole or not at all, also when a signal ends the run.
+  TSafeFileOutputs outputs;
+  RemoveLiveTemporariesOnSignals();
   convertedEverything = true;
   for (const std::string& mask : masks) {
-    const TRunOutcome run = ConvertMask(console, mask);
+    const TRunOutcome run = ConvertMask(console, mask, outputs);
     if (Stopped(run)) {
       return run;
     }
