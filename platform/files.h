@@ -42,6 +42,15 @@ enum class TCreateNewOutcome { Created, NameTaken, Failed };
 // Creates a file of a name that no file has yet, for writing; never replaces.
 TCreateNewOutcome CreateNewFile(TFile& file, const std::string& path);
 
+// Gives the open file the permissions of the regular file at path, if there
+// is one; best effort (where files have no such permissions, nothing).
+void KeepPermissionsOf(TFile& file, const std::string& path);
+
+// False, with the system's reason, when a file of that name exists that a
+// new file may not take the place of: a folder, or a file marked read-only
+// or not writable by this user.
+bool MayReplaceFile(const std::string& path);
+
 enum class TMoveOutcome { Moved, TargetExists, Failed };
 // Gives a file another name in one step. Without replace, an existing file of
 // the new name is kept and TargetExists comes back.

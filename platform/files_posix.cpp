@@ -134,6 +134,25 @@ TCreateNewOutcome CreateNewFile(TFile& file, const std::string& path) {
   return errno == EEXIST ? TCreateNewOutcome::NameTaken : TCreateNewOutcome::Failed;
 }
 
+void KeepPermissionsOf(TFile& file, const std::string& path) {
+  struct stat existing;
+  if (lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    fchmod(Descriptor(file), existing.st_mode & 07777);
+  }
+}
+
+bool MayReplaceFile(const std::string& path) {
+  struct stat existing;
+  if (lstat(path.c_str(), &existing) != 0) {
+    return errno == ENOENT;
+  }
+  if (S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  return !S_ISREG(existing.st_mode) || access(path.c_str(), W_OK) == 0;
+}
+
 TMoveOutcome MoveFileIntoPlace(const std::string& from, const std::string& to, bool replace) {
   if (replace) {
     return rename(from.c_str(), to.c_str()) == 0 ? TMoveOutcome::Moved : TMoveOutcome::Failed;

@@ -143,7 +143,8 @@ bool FlushAndCloseFile(TFile& file) {
 }
 
 TCreateNewOutcome CreateNewFile(TFile& file, const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  // FILE_SHARE_DELETE: the console's handler removes it while it is open.
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     SetHandle(file, handle);
@@ -151,6 +152,22 @@ TCreateNewOutcome CreateNewFile(TFile& file, const std::string& path) {
   }
   return GetLastError() == ERROR_FILE_EXISTS ? TCreateNewOutcome::NameTaken
                                              : TCreateNewOutcome::Failed;
+}
+
+// A replaced file's attributes and access lists are not carried over.
+void KeepPermissionsOf(TFile&, const std::string&) {}
+
+bool MayReplaceFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
 }
 
 TMoveOutcome MoveFileIntoPlace(const std::string& from, const std::string& to, bool replace) {

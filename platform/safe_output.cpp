@@ -1,5 +1,9 @@
 #include "safe_output.h"
 
+#include "directory.h"
+#include "live_temporaries.h"
+#include "system_errors.h"
+
 namespace {
 
 // Names of other runs are passed over, up to this many.
@@ -11,19 +15,26 @@ TSafeOutput::~TSafeOutput() {
   RollbackSafeOutput(*this);
 }
 
-bool BeginSafeOutput(TSafeOutput& output, const std::string& finalPath,
-                     const std::string& program) {
+bool BeginSafeOutput(TSafeOutput& output, const std::string& finalPath) {
   RollbackSafeOutput(output);
-  const std::string stem =
-      finalPath + "." + program + "-" + std::to_string(CurrentProcessId()) + "-";
+  output.SystemError = 0;
+  const std::string stem = finalPath.substr(0, DirectoryPartLength(finalPath)) + ".sondrel-" +
+                           std::to_string(CurrentProcessId()) + "-";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = stem + std::to_string(attempt) + ".tmp";
+    // Held before the file exists, so that no signal comes between its
+    // creation and its entry; the name carries this process's number.
+    const int slot = HoldLiveTemporary(name);
     const TCreateNewOutcome created = CreateNewFile(output.File, name);
     if (created == TCreateNewOutcome::Created) {
       output.FinalPath = finalPath;
       output.TemporaryPath = name;
+      output.LiveSlot = slot;
+      KeepPermissionsOf(output.File, finalPath);
       return true;
     }
+    output.SystemError = LastSystemError();
+    ReleaseLiveTemporary(slot);
     if (created == TCreateNewOutcome::Failed) {
       return false;
     }
@@ -38,15 +49,19 @@ TCommitOutcome CommitSafeOutput(TSafeOutput& output, bool replace) {
   // Flushed before the rename, so that a crash cannot leave the new name on
   // an empty file.
   if (!FlushAndCloseFile(output.File)) {
+    output.SystemError = LastSystemError();
     RollbackSafeOutput(output);
     return TCommitOutcome::WriteFailed;
   }
   const TMoveOutcome moved = MoveFileIntoPlace(output.TemporaryPath, output.FinalPath, replace);
   if (moved != TMoveOutcome::Moved) {
+    output.SystemError = LastSystemError();
     RollbackSafeOutput(output);
     return moved == TMoveOutcome::TargetExists ? TCommitOutcome::TargetExists
                                                : TCommitOutcome::MoveFailed;
   }
+  ReleaseLiveTemporary(output.LiveSlot);
+  output.LiveSlot = -1;
   output.TemporaryPath.clear();
   return TCommitOutcome::Committed;
 }
@@ -59,4 +74,6 @@ void RollbackSafeOutput(TSafeOutput& output) {
     RemoveFile(output.TemporaryPath);
     output.TemporaryPath.clear();
   }
+  ReleaseLiveTemporary(output.LiveSlot);
+  output.LiveSlot = -1;
 }

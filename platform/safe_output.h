@@ -1,7 +1,8 @@
-// A whole file written under a temporary name beside its final one, flushed,
+// A whole file written under a temporary name in its final folder, flushed,
 // and only then given its name: a reader never sees a part of it, and an old
 // file of that name stays until the new one is complete. One small record owns
-// the temporary name: commit renames it, rollback removes it.
+// the temporary name: commit renames it, rollback removes it, and while it
+// exists a signal that ends the program removes it too (live_temporaries.h).
 #pragma once
 
 #include <string>
@@ -18,11 +19,17 @@ struct TSafeOutput {
   TFile File;  // written with WriteBytes between begin and commit
   std::string FinalPath;
   std::string TemporaryPath;  // empty when no temporary file is held
+  int LiveSlot = -1;
+  // The system's reason for the last begin or commit that failed.
+  int SystemError = 0;
 };
 
-// Creates the temporary file beside finalPath under a name of its own,
-// "<final path>.<program>-<process>-<n>.tmp", that no other file has.
-bool BeginSafeOutput(TSafeOutput& output, const std::string& finalPath, const std::string& program);
+// Creates the temporary file in finalPath's folder under a short hidden name
+// of its own, ".sondrel-<process>-<n>.tmp", that no file has yet: it fits
+// wherever the final name fits, says what it is, and a later run passes over
+// one that a killed run left. An existing file of the final name gives the
+// temporary file its permissions, so that a replaced file keeps them.
+bool BeginSafeOutput(TSafeOutput& output, const std::string& finalPath);
 
 enum class TCommitOutcome { Committed, WriteFailed, TargetExists, MoveFailed };
 // Flushes and closes the temporary file and gives it its final name. Without

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // Prepares the process's standard streams before anything else runs.
 void PrepareStandardStreams();
@@ -22,3 +24,7 @@ bool ReadStandardInput(void* buffer, size_t count, size_t& moved);
 
 // How a text line ends on this platform: LF, or CR LF on Windows.
 const char* NativeLineEnd();
+
+// Reads standard input to its end, as bytes; false on an error of the
+// system (LastSystemError tells why) or when memory runs out.
+bool ReadWholeStandardInput(std::vector<uint8_t>& bytes);

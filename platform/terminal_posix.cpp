@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "files.h"
 #include "terminal.h"
@@ -77,4 +78,27 @@ bool ReadStandardInput(void* buffer, size_t count, size_t& moved) {
 
 const char* NativeLineEnd() {
   return "\n";
+}
+
+bool ReadWholeStandardInput(std::vector<uint8_t>& bytes) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  bytes.clear();
+  try {
+    for (;;) {
+      const size_t had = bytes.size();
+      bytes.resize(had + kPiece);
+      const ssize_t got = read(STDIN_FILENO, bytes.data() + had, kPiece);
+      if (got < 0 && errno == EINTR) {
+        bytes.resize(had);
+        continue;
+      }
+      bytes.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
+      if (got <= 0) {
+        return got == 0;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return false;
+  }
 }

@@ -2,6 +2,8 @@
 // a pipe or another device does not.
 #include <windows.h>
 
+#include <new>
+
 #include "files.h"
 #include "terminal.h"
 
@@ -70,4 +72,33 @@ bool ReadStandardInput(void* buffer, size_t count, size_t& moved) {
 
 const char* NativeLineEnd() {
   return "\r\n";
+}
+
+bool ReadWholeStandardInput(std::vector<uint8_t>& bytes) {
+  constexpr DWORD kPiece = DWORD{1} << 20;
+  bytes.clear();
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!UsableHandle(input)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  try {
+    for (;;) {
+      const size_t had = bytes.size();
+      bytes.resize(had + kPiece);
+      DWORD got = 0;
+      const BOOL read = ReadFile(input, bytes.data() + had, kPiece, &got, nullptr);
+      bytes.resize(had + got);
+      if (!read) {
+        // The writer of a pipe closed its end: that is the end of the input.
+        return GetLastError() == ERROR_BROKEN_PIPE;
+      }
+      if (got == 0) {
+        return true;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
 }

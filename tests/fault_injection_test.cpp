@@ -96,7 +96,7 @@ struct TFullDiskInput {
 // keeps `room` bytes at most; with a `block` size they come from one disk,
 // which each output takes in whole blocks.
 void ExpectedFullDiskRun(const std::vector<TFullDiskInput>& inputs, const std::string& dir,
-                         long long room, long long block, std::string& lines,
+                         long long room, long long block, bool inPlace, std::string& lines,
                          std::vector<TFixtureFile>& written) {
   for (const TFullDiskInput& input : inputs) {
     lines += dir + input.Name + "\r\n";
@@ -107,11 +107,15 @@ void ExpectedFullDiskRun(const std::vector<TFullDiskInput>& inputs, const std::s
         continue;
       }
       lines += track + "present\r\n";
-      // A write that fails leaves what was written before it.
+      // A write in place that fails leaves what was written before it; a
+      // safe one leaves nothing.
       const TBytes& wav = input.Wavs[slot];
-      const size_t kept = std::min(wav.size(), static_cast<size_t>(std::max(room, 0LL)));
+      size_t kept = std::min(wav.size(), static_cast<size_t>(std::max(room, 0LL)));
       if (kept < wav.size()) {
         lines += "      write error\r\n";
+        if (!inPlace) {
+          continue;
+        }
       }
       if (block > 0) {
         room -= (static_cast<long long>(kept) + block - 1) / block * block;
@@ -169,7 +173,8 @@ TEST_P(FullDisk, WriteErrorThenTheNextSlotAndFile) {
   }
   std::string expected;
   std::vector<TFixtureFile> written;
-  ExpectedFullDiskRun(inputs, dir, c.Room, block, expected, written);
+  ExpectedFullDiskRun(inputs, dir, c.Room, block, ConverterUnderTest().WritesInPlace, expected,
+                      written);
 
   ExpectRun(result, expected, /*anyOrder=*/true);
   ExpectOnlyWritten(before, folder.Snapshot(), written);

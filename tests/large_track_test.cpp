@@ -240,7 +240,8 @@ TEST_P(LargeTrack, SlotZeroAsExpectedAndSlotOneConverts) {
     expectedNames.insert("big.XA#0.wav");
     EXPECT_TRUE(ReadWhole(folder.Path + "big.XA#0.wav") ==
                 WavFileBytes(kSampleRate, Decoded(c, sound)));
-  } else if (outcome == TOutcome::CutShort) {
+  } else if (outcome == TOutcome::CutShort && converter.WritesInPlace) {
+    // A safe write leaves nothing of a track it could not write whole.
     expectedNames.insert("big.XA#0.wav");
     EXPECT_TRUE(ReadWhole(folder.Path + "big.XA#0.wav") == CutShortWavFile(c, sound));
   }

@@ -44,7 +44,7 @@ TEST(SafeOutput, OldFileStaysUntilCommitAndNoTemporaryFileRemains) {
     const TFolderSnapshot before = folder.Snapshot();
     {
       TSafeOutput output;
-      ASSERT_TRUE(BeginSafeOutput(output, path, "test")) << c.Name;
+      ASSERT_TRUE(BeginSafeOutput(output, path)) << c.Name;
       size_t moved = 0;
       ASSERT_TRUE(WriteBytes(output.File, kNew.data(), kNew.size(), moved)) << c.Name;
       // Nothing shows under the final name before the commit.
@@ -75,7 +75,7 @@ TEST(SafeOutput, OldFileStaysUntilCommitAndNoTemporaryFileRemains) {
 TEST(SafeOutput, BeginFailsWhereNoFileCanBeMade) {
   TTestFolder folder;
   TSafeOutput output;
-  EXPECT_FALSE(BeginSafeOutput(output, folder.Path + "no such folder/out.XA", "test"));
+  EXPECT_FALSE(BeginSafeOutput(output, folder.Path + "no such folder/out.XA"));
   EXPECT_TRUE(output.TemporaryPath.empty());
   ExpectOnlyWritten({}, folder.Snapshot(), {});
 }

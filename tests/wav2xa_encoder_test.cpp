@@ -10,6 +10,7 @@
 #include "ima_adpcm.h"
 #include "ima_adpcm_nibble.h"
 #include "ima_encoder.h"
+#include "progress.h"
 #include "samples.h"
 #include "wav_builder.h"
 
@@ -180,6 +181,25 @@ TEST(EncoderTest, ThreadsDoNotChangeTheBytes) {
   const std::vector<int16_t> samples = SwellingTone(2041 * 6 + 100);
   EXPECT_EQ(EncodeAdpcmTrack(samples, 2048, TQuality::Good, 1, nullptr),
             EncodeAdpcmTrack(samples, 2048, TQuality::Good, 3, nullptr));
+}
+
+// The time left, from the pace so far: minutes and seconds, hours when it
+// takes that long, nothing before the first job and at the end.
+TEST(ProgressLine, TimeLeftFromThePaceSoFar) {
+  const struct {
+    double Seconds;
+    int64_t Done;
+    int64_t Total;
+    const char* Text;
+  } kCases[] = {
+      {10, 50, 100, "0:10 left"},  {3, 1, 40, "1:57 left"},      {0.4, 1, 2, "0:00 left"},
+      {60, 1, 61, "1:00:00 left"}, {7200, 1, 2, "2:00:00 left"}, {5, 0, 100, ""},
+      {5, 100, 100, ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(TimeLeftText(c.Seconds, c.Done, c.Total), c.Text)
+        << c.Seconds << " s, " << c.Done << " of " << c.Total;
+  }
 }
 
 }  // namespace

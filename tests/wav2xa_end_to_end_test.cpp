@@ -606,8 +606,9 @@ TEST(EncoderTest, HelpAndVersionGoToStandardOutput) {
     const char* Argument;
     const char* FirstLine;
   } kCases[] = {
-      {"-h", "wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"},
-      {"--help", "wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"},
+      {"-h", "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"},
+      {"--help",
+       "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"},
       {"--version", "wav2xa 1.0.0\n"},
   };
   for (const auto& c : kCases) {
@@ -615,6 +616,17 @@ TEST(EncoderTest, HelpAndVersionGoToStandardOutput) {
     const std::string output = Replace(run.Result.StandardOutput, "\r\n", "\n");
     EXPECT_EQ(run.Result.ExitStatus, 0) << c.Argument;
     EXPECT_EQ(output.substr(0, output.find('\n') + 1), c.FirstLine) << c.Argument;
+    // A usage line second, and every line fits 80 columns.
+    if (c.Argument[1] == 'h' || c.Argument[2] == 'h') {
+      EXPECT_EQ(output.find("\nUsage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"),
+                output.find('\n'))
+          << c.Argument;
+    }
+    size_t begin = 0;
+    for (size_t end = output.find('\n'); end != std::string::npos;
+         begin = end + 1, end = output.find('\n', begin)) {
+      EXPECT_LT(end - begin, 80u) << output.substr(begin, end - begin);
+    }
     EXPECT_EQ(run.Result.StandardError, "") << c.Argument;
   }
 }
@@ -630,8 +642,9 @@ TEST(EncoderTest, NoProgressLineWithoutTerminal) {
   EXPECT_EQ(run.Result.StandardError, "");
 }
 
-// On a terminal, a long input shows its progress on one line that ends at
-// 100 per cent; -q hides it. script(1) gives the encoder a terminal.
+// On a terminal, a long input shows its progress and the time left on one
+// line that ends at 100 per cent; -q hides it. script(1) gives the encoder a
+// terminal.
 TEST(EncoderTest, ProgressLineOnATerminal) {
   if (EncoderUnderTest().UnderWine || access("/usr/bin/script", X_OK) != 0) {
     GTEST_SKIP() << "needs script(1) and the native encoder";
@@ -651,7 +664,11 @@ TEST(EncoderTest, ProgressLineOnATerminal) {
     if (quiet) {
       EXPECT_EQ(result.StandardOutput, "");
     } else {
-      EXPECT_NE(result.StandardOutput.find("\r" + line + "\r\n"), std::string::npos)
+      const size_t last = result.StandardOutput.find("\r" + line);
+      EXPECT_NE(last, std::string::npos) << result.StandardOutput;
+      EXPECT_NE(result.StandardOutput.find(" left"), std::string::npos) << result.StandardOutput;
+      // The last line tells no time, and blanks what an earlier one told.
+      EXPECT_EQ(result.StandardOutput.find(" left", last), std::string::npos)
           << result.StandardOutput;
     }
   }

@@ -262,9 +262,12 @@ TEST_P(Xa2wavReasons, LineReasonAndStatus) {
   EXPECT_EQ(result.StandardOutput, AsPrinted(c.ExpectedOutput));
   EXPECT_EQ(result.StandardError, AsPrinted(c.ExpectedError));
   EXPECT_EQ(result.ExitStatus, 2);
-  const TBytes written =
-      c.FileSizeLimit < 0 ? kToneWav : Prefix(kToneWav, static_cast<size_t>(c.FileSizeLimit));
-  ExpectOnlyWritten(before, folder.Snapshot(), {{"a.XA#0.wav", written}});
+  // A write that fails leaves no part of its file.
+  std::vector<TFixtureFile> written;
+  if (c.FileSizeLimit < 0) {
+    written.push_back({"a.XA#0.wav", kToneWav});
+  }
+  ExpectOnlyWritten(before, folder.Snapshot(), written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavReasons, testing::ValuesIn(ReasonCases()), TCaseName());

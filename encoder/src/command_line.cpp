@@ -3,17 +3,21 @@
 #include <cstdlib>
 
 const char kUsage[] =
-    "wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"
-    "  -o, --output FILE     the XA file to write (required)\n"
-    "  --like FILE.XA        take magic, reserved fields, compression and block size from an "
-    "existing XA file\n"
-    "  --pcm                 store 16-bit PCM (compression 0) instead of IMA ADPCM (compression "
-    "1)\n"
-    "  --block-size N        ADPCM block size in bytes: even, at least 8 (default 2048)\n"
+    "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"
+    "Usage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"
+    "  TRACK0.wav, TRACK1.wav  16-bit stereo WAV; - reads one from standard input\n"
+    "  -o, --output FILE     the XA file to write (required; a file, not -)\n"
+    "  --like FILE.XA        take magic, reserved fields, compression and block size\n"
+    "                        from an existing XA file\n"
+    "  --pcm                 store 16-bit PCM (compression 0) instead of IMA ADPCM\n"
+    "  --block-size N        ADPCM block size in bytes: even, at least 8 (default\n"
+    "                        2048)\n"
     "  --quality fast|good|best   search effort of the ADPCM encoder (default good)\n"
-    "  -f, --force           replace an existing output file\n"
-    "  -q, --quiet           no progress display\n"
-    "  -h, --help, --version\n";
+    "  -f, --force           replace an existing output file (it keeps its mode)\n"
+    "  -q, --quiet           no progress line (percent done and time left)\n"
+    "  -h, --help, --version\n"
+    "The output is written under a temporary name in its folder and takes its name\n"
+    "only when whole: a failure or Ctrl-C leaves the folder as it was.\n";
 
 namespace {
 
@@ -102,6 +106,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (value.empty()) {
         return Failure("the output name is empty");
       }
+      if (value == "-") {
+        return Failure("-o -: an XA file is not written to standard output or a pipe; name a file");
+      }
       options.Output = value;
     } else if (argument == "--like") {
       if (value.empty()) {
@@ -137,6 +144,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (options.Inputs.size() > 2) {
     return Failure("at most two input files: track 0 and track 1");
+  }
+  if (options.Inputs.size() == 2 && options.Inputs[0] == "-" && options.Inputs[1] == "-") {
+    return Failure("standard input (-) can be only one of the two tracks");
   }
   if (!options.Like.empty() && (options.Pcm || options.BlockSizeGiven)) {
     return Failure("--like takes the compression and block size from its file: leave out " +

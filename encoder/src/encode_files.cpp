@@ -30,11 +30,27 @@ void CloseInput(TFile& file) {
   }
 }
 
+// "-" names standard input, read whole into memory: a pipe cannot be read
+// at positions.
+constexpr char kStandardInputName[] = "-";
+
+// What the lines call an input.
+std::string InputName(const std::string& path) {
+  return path == kStandardInputName ? "standard input" : path;
+}
+
 // An open input with its checked format.
 struct TInput {
   TFile File;
+  bool FromStandardInput = false;
+  std::vector<uint8_t> Piped;
   TWavFormat Format;
 };
+
+TInputBytes InputBytes(TInput& input) {
+  return input.FromStandardInput ? MemorySource(input.Piped.data(), input.Piped.size())
+                                 : FileSource(input.File, FileLength(input.File));
+}
 
 struct TOpenInputs {
   TInput Inputs[2];
@@ -53,7 +69,7 @@ TEncodeOutcome CheckOutputName(const TOptions& options) {
   if (state == TPathState::File) {
     // Replacing an input would lose it, --force or not.
     for (const std::string& input : options.Inputs) {
-      if (SameExistingFile(input, options.Output)) {
+      if (input != kStandardInputName && SameExistingFile(input, options.Output)) {
         return Failure(TRunProblem::OutputIsInput, options.Output);
       }
     }
@@ -122,12 +138,17 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   for (int track = 0; track < tracks; ++track) {
     const std::string& path = options.Inputs[track];
     TInput& input = open.Inputs[track];
-    if (!OpenFileForReading(input.File, path)) {
+    if (path == kStandardInputName) {
+      input.FromStandardInput = true;
+      if (!ReadWholeStandardInput(input.Piped)) {
+        return Failure(TRunProblem::StandardInputFailed, InputName(path));
+      }
+    } else if (!OpenFileForReading(input.File, path)) {
       return Failure(TRunProblem::CannotOpen, path);
     }
-    TWavOutcome read = ReadWavFormat(FileSource(input.File, FileLength(input.File)), input.Format);
+    TWavOutcome read = ReadWavFormat(InputBytes(input), input.Format);
     if (read.Problem != TWavProblem::None) {
-      outcome = Failure(TRunProblem::BadWav, path);
+      outcome = Failure(TRunProblem::BadWav, InputName(path));
       outcome.Wav = read;
       return outcome;
     }
@@ -139,11 +160,11 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   }
   const int64_t rate = open.Inputs[0].Format.SampleRate;
   if (tracks == 2 && open.Inputs[1].Format.SampleRate != rate) {
-    return RateMismatch(TRunProblem::RatesDiffer, options.Inputs[1],
-                        open.Inputs[1].Format.SampleRate, options.Inputs[0], rate);
+    return RateMismatch(TRunProblem::RatesDiffer, InputName(options.Inputs[1]),
+                        open.Inputs[1].Format.SampleRate, InputName(options.Inputs[0]), rate);
   }
   if (!options.Like.empty() && header.SampleRate != rate) {
-    return RateMismatch(TRunProblem::TemplateRate, options.Inputs[0], rate, options.Like,
+    return RateMismatch(TRunProblem::TemplateRate, InputName(options.Inputs[0]), rate, options.Like,
                         header.SampleRate);
   }
   header.SampleRate = static_cast<int32_t>(rate);
@@ -175,14 +196,14 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     for (int track = 0; track < tracks; ++track) {
       TStereoSamples samples;
       TInput& input = open.Inputs[track];
-      TWavOutcome read =
-          ReadWavSamples(FileSource(input.File, FileLength(input.File)), input.Format, samples);
+      TWavOutcome read = ReadWavSamples(InputBytes(input), input.Format, samples);
       if (read.Problem != TWavProblem::None) {
-        outcome = Failure(TRunProblem::BadWav, options.Inputs[track]);
+        outcome = Failure(TRunProblem::BadWav, InputName(options.Inputs[track]));
         outcome.Wav = read;
         return outcome;
       }
       CloseInput(input.File);
+      std::vector<uint8_t>().swap(input.Piped);
       if (header.Compression == CompressionImaAdpcm) {
         payloads[track] = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality,
                                            ProcessorCount(), showProgress ? &progress : nullptr);

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "encode_files.h"
+#include "live_temporaries.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     case TCommand::Encode:
       break;
   }
+  // The temporary output goes with the program, at whatever moment it ends.
+  RemoveLiveTemporariesOnSignals();
   const TEncodeOutcome outcome = EncodeFiles(line.Options);
   if (outcome.Problem != TRunProblem::None) {
     std::fprintf(stderr, "wav2xa: %s\n", RunProblemText(outcome).c_str());

@@ -124,6 +124,8 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
       return file + ": is one of the input files; write the XA file under another name";
     case TRunProblem::CannotOpen:
       return file + ": cannot open (missing, not a regular file, or not readable)";
+    case TRunProblem::StandardInputFailed:
+      return file + ": cannot be read to its end (or too large for memory)";
     case TRunProblem::BadWav:
       return file + ": " + WavText(outcome.Wav);
     case TRunProblem::BadTemplate:

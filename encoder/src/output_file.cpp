@@ -6,7 +6,7 @@
 TWriteProblem WriteWholeOutput(const std::string& path, const std::vector<TBytePiece>& pieces,
                                bool replace) {
   TSafeOutput output;
-  if (!BeginSafeOutput(output, path, "wav2xa")) {
+  if (!BeginSafeOutput(output, path)) {
     return TWriteProblem::CannotCreate;
   }
   for (const TBytePiece& piece : pieces) {

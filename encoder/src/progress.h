@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -10,9 +11,16 @@ struct TProgress {
   int64_t Total = 0;  // jobs
   std::atomic<int64_t> Done{0};
   int ShownPercent = -1;
+  // The time left is told from the pace since the record was made.
+  std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
 };
 
-// Rewrites the line when the percentage has changed. Only one thread calls it.
+// Rewrites the line when the percentage has changed: the percentage and,
+// once some work is done, the time left. Only one thread calls it.
 void ReportProgress(TProgress& progress);
 // Ends the line.
 void EndProgress(TProgress& progress);
+
+// The time left as the line shows it ("1:05 left", "1:02:03 left"), from the
+// seconds taken so far and the share done; empty while nothing is done.
+std::string TimeLeftText(double secondsTaken, int64_t done, int64_t total);

@@ -130,7 +130,7 @@ check "cmake --install strips xa2wav" stripped_elf "$work/prefix/bin/xa2wav"
 check_zip() {
   local zip=$1 objdump=$2 folder=sondrel-$version-$3
   local expected="$folder/LICENSE.txt $folder/README.txt $folder/TOOL.EXE $folder/sondrel.exe"
-  expected+=" $folder/wav2xa.exe"
+  expected+=" $folder/wav2xa.exe $folder/xa2wav.exe"
   local listed
   listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
   check "$3: the ZIP holds one folder with the programs and texts" \

@@ -43,6 +43,9 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
 struct TConverterUnderTest {
   std::vector<std::string> Launcher;  // the program and any leading arguments
   bool UnderWine = false;
+  // TOOL.EXE writes in place: a failed write leaves what was written. xa2wav
+  // writes each output whole or not at all.
+  bool WritesInPlace = false;
   // A preloaded library then binds the emulator, not the program, and an
   // address-space limit counts the emulator's own reservation.
   bool UnderEmulator = false;

@@ -3,14 +3,17 @@
 // happens the same way on every run.
 //
 // XA_FAULT="<call> <n> <name> <action>":
-//   call    stat (the check before an open), open (just after one) or read (a
+//   call    stat (the check before an open), open (just after one), read (a
 //           read at a position, just before it, on the descriptor that the
-//           open gave: the header's read is the first);
+//           open gave: the header's read is the first) or write (likewise);
 //   n       the n-th such call for that file strikes, counting from 1;
 //   name    the file, matched against the end of the path the converter uses;
-//   action  unlink, or truncate:<bytes>.
+//           a name ending in "*" matches every file name that begins with it;
+//   action  unlink, truncate:<bytes>, or signal:<number> (the process sends
+//           itself the signal, as a user's Ctrl-C or a kill would).
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,6 +31,7 @@ struct TFault {
   int Strikes = 0;  // the count of the call that strikes
   std::string Name;
   long long TruncateTo = -1;  // -1: unlink instead
+  int Signal = 0;             // not 0: send it instead
   int Calls = 0;
   int Descriptor = -1;
   std::string Path;
@@ -49,6 +53,8 @@ TFault ParseFault() {
   fault.Name = name;
   if (std::strncmp(action, "truncate:", 9) == 0) {
     fault.TruncateTo = std::atoll(action + 9);
+  } else if (std::strncmp(action, "signal:", 7) == 0) {
+    fault.Signal = std::atoi(action + 7);
   }
   return fault;
 }
@@ -59,6 +65,11 @@ TFault& Fault() {
 }
 
 bool NamesTheFile(const TFault& fault, const char* path) {
+  if (!fault.Name.empty() && fault.Name.back() == '*') {
+    const char* slash = std::strrchr(path, '/');
+    const char* base = slash != nullptr ? slash + 1 : path;
+    return std::strncmp(base, fault.Name.c_str(), fault.Name.size() - 1) == 0;
+  }
   size_t length = std::strlen(path);
   size_t name = fault.Name.size();
   return length >= name && std::strcmp(path + length - name, fault.Name.c_str()) == 0 &&
@@ -72,7 +83,9 @@ void Count(const char* call, const std::string& path) {
     return;
   }
   fault.Done = true;
-  if (fault.TruncateTo < 0) {
+  if (fault.Signal != 0) {
+    kill(getpid(), fault.Signal);
+  } else if (fault.TruncateTo < 0) {
     unlink(path.c_str());
   } else {
     truncate(path.c_str(), fault.TruncateTo);
@@ -109,6 +122,13 @@ void ReadAndCount(int fd) {
   }
 }
 
+void WriteAndCount(int fd) {
+  TFault& fault = Fault();
+  if (!fault.Done && fd == fault.Descriptor) {
+    Count("write", fault.Path);
+  }
+}
+
 mode_t ModeArgument(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
@@ -142,6 +162,11 @@ int open64(const char* path, int flags, ...) {
   mode_t mode = ModeArgument(flags, arguments);
   va_end(arguments);
   return OpenAndCount("open64", path, flags, mode);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  WriteAndCount(fd);
+  return Next<ssize_t(int, const void*, size_t)>("write")(fd, buffer, count);
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {

@@ -43,6 +43,8 @@ suite() {
 }
 suite "the converter's suites" 2400 bash tests/wine/run_converter_suites.sh "$build" build/native
 suite "the encoder's suite" 1800 bash tests/wine/run_wav2xa_suite.sh "$build" build/native
+suite "xa2wav.exe and wav2xa.exe: Unicode paths, safe writes" 900 \
+  bash tests/wine/run_unicode_paths_suite.sh "$build" build/native
 suite "the window" 1200 bash tests/frontend_wine/run.sh "$build"
 [ -z "$zip" ] || suite "the unpacked ZIP" 900 bash tests/packages/check_zip_under_wine.sh "$zip" "$build"
 

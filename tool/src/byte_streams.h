@@ -58,6 +58,10 @@ class TOutputFiles {
   // Creates the named output, replacing one of that name; null when it cannot
   // be created, with the system's reason in systemError.
   virtual TByteSink* Create(const std::string& name, int& systemError) = 0;
-  // Finishes an output that Create gave; afterwards the sink is gone.
+  // Gives an output that was written whole its place, where the outputs do
+  // not write in place; a failure is the output's write error.
+  virtual TIoStatus Commit(TByteSink* sink) = 0;
+  // Finishes an output that Create gave; afterwards the sink is gone. One
+  // that was not committed is abandoned where the outputs do not write in place.
   virtual TIoStatus Close(TByteSink* sink) = 0;
 };

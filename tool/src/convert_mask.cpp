@@ -111,8 +111,7 @@ TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
   return run;
 }
 
-TRunOutcome ConvertMask(TConsole& console, const std::string& mask) {
-  TFileOutputs outputs;
+TRunOutcome ConvertMask(TConsole& console, const std::string& mask, TOutputFiles& outputs) {
   TSampleStream stream;
   TConversion conversion{console, outputs, stream};
   TMaskRun maskRun{conversion, TFileAction::Convert, {}, false};

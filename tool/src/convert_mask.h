@@ -8,8 +8,9 @@
 #include "convert_tracks.h"
 #include "outcomes.h"
 
-// Converts every match of the mask, printing each one's full path first.
-TRunOutcome ConvertMask(TConsole& console, const std::string& mask);
+// Converts every match of the mask, printing each one's full path first; the
+// WAV files are made in outputs.
+TRunOutcome ConvertMask(TConsole& console, const std::string& mask, TOutputFiles& outputs);
 
 // What is done with each input: its tracks converted, or its header described.
 enum class TFileAction { Convert, Describe, DescribeAsJson };

@@ -151,12 +151,19 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, TLoade
   }
   uint8_t headerBytes[kWavHeaderSize];
   SerializeWavHeader(track.Header, headerBytes);
-  // Both writes are made whatever the first did, as the file keeps what was written.
+  // Both writes are made whatever the first did, as an in-place file keeps
+  // what was written.
   const TIoStatus headerWritten = output->Write(headerBytes, sizeof headerBytes);
   const TIoStatus samplesWritten = WriteTrackData(conversion, *output, track);
+  bool whole = MovedAll(headerWritten, sizeof headerBytes) && samplesWritten.Ok;
+  int reason = headerWritten.Ok ? samplesWritten.SystemError : headerWritten.SystemError;
+  if (whole) {
+    const TIoStatus committed = conversion.Outputs.Commit(output);
+    whole = committed.Ok;
+    reason = committed.SystemError;
+  }
   bool goesOn = true;
-  if (!MovedAll(headerWritten, sizeof headerBytes) || !samplesWritten.Ok) {
-    const int reason = headerWritten.Ok ? samplesWritten.SystemError : headerWritten.SystemError;
+  if (!whole) {
     goesOn = ReportOutcome(conversion.Console,
                            About(Outcome(TOutcomeKind::WriteError, 0, reason), outputName), run);
   }

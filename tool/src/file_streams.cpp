@@ -42,12 +42,59 @@ TByteSink* TFileOutputs::Create(const std::string& name, int& systemError) {
   return &Output;
 }
 
+TIoStatus TFileOutputs::Commit(TByteSink*) {
+  return Moved(0);
+}
+
 TIoStatus TFileOutputs::Close(TByteSink* sink) {
   if (!IsOpen || sink != &Output) {
     return Failed(0);
   }
   IsOpen = false;
   return CloseFile(Output.File) ? Moved(0) : Failed(LastSystemError());
+}
+
+TIoStatus TSafeFileSink::Write(const void* bytes, size_t count) {
+  size_t moved = 0;
+  return WriteBytes(Output.File, bytes, count, moved) ? Moved(moved)
+                                                      : Failed(LastSystemError(), moved);
+}
+
+TByteSink* TSafeFileOutputs::Create(const std::string& name, int& systemError) {
+  systemError = 0;
+  if (IsOpen || name.size() > kMaxPathBytes) {
+    return nullptr;
+  }
+  // Refused before the write, not at the move: a folder of that name, or a
+  // file its owner keeps from being written.
+  if (!MayReplaceFile(name)) {
+    systemError = LastSystemError();
+    return nullptr;
+  }
+  if (!BeginSafeOutput(Output, name)) {
+    systemError = Output.SystemError;
+    return nullptr;
+  }
+  IsOpen = true;
+  return &Sink;
+}
+
+TIoStatus TSafeFileOutputs::Commit(TByteSink* sink) {
+  if (!IsOpen || sink != &Sink) {
+    return Failed(0);
+  }
+  return CommitSafeOutput(Output, true) == TCommitOutcome::Committed ? Moved(0)
+                                                                     : Failed(Output.SystemError);
+}
+
+// The commit closed the file; anything else is abandoned.
+TIoStatus TSafeFileOutputs::Close(TByteSink* sink) {
+  if (!IsOpen || sink != &Sink) {
+    return Failed(0);
+  }
+  IsOpen = false;
+  RollbackSafeOutput(Output);
+  return Moved(0);
 }
 
 TIoStatus TStandardOutputSink::Write(const void* bytes, size_t count) {

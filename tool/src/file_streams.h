@@ -7,6 +7,7 @@
 
 #include "byte_streams.h"
 #include "files.h"
+#include "safe_output.h"
 
 // The longest file name the converter hands to the file system, in bytes.
 constexpr size_t kMaxPathBytes = 259;
@@ -31,15 +32,40 @@ class TFileSink : public TByteSink {
   TFile File;
 };
 
-// Output files beside their inputs, at most one open at a time, each created
-// in place: a file keeps what was written when a later write fails.
+// Output files, at most one open at a time, each created in place (TOOL.EXE's
+// way): a file keeps what was written when a later write fails.
 class TFileOutputs : public TOutputFiles {
  public:
   TByteSink* Create(const std::string& name, int& systemError) override;
+  TIoStatus Commit(TByteSink* sink) override;
   TIoStatus Close(TByteSink* sink) override;
 
  private:
   TFileSink Output;
+  bool IsOpen = false;
+};
+
+class TSafeFileSink : public TByteSink {
+ public:
+  explicit TSafeFileSink(TSafeOutput& output) : Output(output) {}
+  TIoStatus Write(const void* bytes, size_t count) override;
+
+ private:
+  TSafeOutput& Output;
+};
+
+// Output files, at most one open at a time, each written under a temporary
+// name and given its own only when whole (safe_output.h): a failure leaves
+// the folder as it was, an older file of that name included.
+class TSafeFileOutputs : public TOutputFiles {
+ public:
+  TByteSink* Create(const std::string& name, int& systemError) override;
+  TIoStatus Commit(TByteSink* sink) override;
+  TIoStatus Close(TByteSink* sink) override;
+
+ private:
+  TSafeOutput Output;
+  TSafeFileSink Sink{Output};
   bool IsOpen = false;
 };
 

@@ -21,7 +21,9 @@ int main() {
   if (arguments.empty()) {
     ReportLine(console, "Incorrect number of parameters.", run);
   } else {
-    run = ConvertMask(console, arguments[0]);  // further arguments are ignored
+    // In place, as the system writes: an output keeps what was written.
+    TFileOutputs outputs;
+    run = ConvertMask(console, arguments[0], outputs);  // further arguments are ignored
   }
   if (!Stopped(run) && !FlushConsole(console)) {
     run.Stop = TStopReason::StandardOutputFailed;

@@ -46,6 +46,10 @@ TByteSink* TMemoryOutputs::Create(const std::string& name, int& systemError) {
   return handle;
 }
 
+TIoStatus TMemoryOutputs::Commit(TByteSink*) {
+  return Moved(0);
+}
+
 TIoStatus TMemoryOutputs::Close(TByteSink* sink) {
   auto open = Open.find(sink);
   if (open == Open.end()) {

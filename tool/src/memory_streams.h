@@ -36,6 +36,8 @@ class TMemorySink : public TByteSink {
 class TMemoryOutputs : public TOutputFiles {
  public:
   TByteSink* Create(const std::string& name, int& systemError) override;
+  // In place: what was written stays.
+  TIoStatus Commit(TByteSink* sink) override;
   TIoStatus Close(TByteSink* sink) override;
 
   // The finished outputs, by name.

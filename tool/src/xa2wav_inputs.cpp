@@ -6,6 +6,7 @@
 #include "directory.h"
 #include "file_streams.h"
 #include "folder_tree.h"
+#include "live_temporaries.h"
 #include "memory_streams.h"
 #include "standard_input.h"
 #include "standard_output_wav.h"
@@ -98,7 +99,9 @@ std::string CheckOutputFolder(const TXa2wavCommand& command) {
 
 TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& command,
                                    bool& convertedEverything) {
-  TFileOutputs files;
+  // Every WAV file is written whole or not at all, also when a signal ends the run.
+  TSafeFileOutputs files;
+  RemoveLiveTemporariesOnSignals();
   TStandardOutputWav standardOutput;
   const std::string outputFolder =
       command.OutputFolderOption.empty() ? "" : JoinPath(command.OutputFolder, "");

@@ -1,0 +1,33 @@
+// The console's events that end a program, on Windows. The handler runs on a
+// thread of its own while the program goes on; temporary files are opened
+// with FILE_SHARE_DELETE so that it can remove them while they are open.
+#include <windows.h>
+
+#include "live_temporaries.h"
+
+namespace {
+
+void RemovePath(const char* path) {
+  DeleteFileA(path);
+}
+
+BOOL WINAPI RemoveAndEnd(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      RemoveLiveTemporaries(RemovePath);
+      break;
+    default:
+      break;
+  }
+  return FALSE;  // the next handler, in the end the system's, ends the program
+}
+
+}  // namespace
+
+void RemoveLiveTemporariesOnSignals() {
+  SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# xa2wav.exe and wav2xa.exe under Wine, in a private prefix: --help with CR LF
+# line ends, folders whose names lie outside the ANSI code page (Cyrillic,
+# accented), and the safe writes (an older WAV file replaced whole, no
+# temporary file left, a read error that keeps the older WAV file). The
+# native xa2wav gives the expected bytes. Every step has a time bound.
+#
+#   bash tests/wine/run_unicode_paths_suite.sh [WINDOWS_BUILD [NATIVE_BUILD]]
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+windows_build=$(realpath "${1:-build/win64}")
+native_build=$(realpath "${2:-build/native}")
+converter=$windows_build/tool/xa2wav.exe
+encoder=$windows_build/encoder/wav2xa.exe
+native=$native_build/tool/xa2wav
+for needed in "$converter" "$encoder" "$native"; do
+  [ -f "$needed" ] || {
+    echo "run_unicode_paths_suite: $needed is missing; build the presets first" >&2
+    exit 1
+  }
+done
+
+# Wine reads the Unix command line in the locale's encoding.
+export LC_ALL=C.UTF-8
+unset WINEPREFIX
+source tests/wine/wine_env.sh
+work=$(mktemp -d /tmp/sondrel-unicode.XXXXXX)
+trap 'wine_teardown; rm -rf "$work"' EXIT
+wine_setup || exit 1
+wine_keep_server
+
+failures=0
+check() {
+  local title=$1
+  shift
+  if "$@"; then
+    echo "ok   $title"
+  else
+    echo "FAIL $title"
+    failures=$((failures + 1))
+  fi
+}
+
+windows_path() {
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+
+no_temporary_file() {
+  [ -z "$(find "$1" -name '.sondrel-*')" ]
+}
+
+same_file() {
+  cmp -s "$1" "$2"
+}
+
+wine_run 60 "$converter" --help >"$work/help.txt" 2>"$work/help.err"
+check "xa2wav.exe --help prints its options" grep -q -- "--help" "$work/help.txt"
+wine_run 60 "$encoder" --help >"$work/encoder-help.txt" 2>&1
+check "wav2xa.exe --help opens with its description" \
+  grep -q "^wav2xa: makes an XA audio file" "$work/encoder-help.txt"
+
+# The native converter's WAV file is the expected one.
+mkdir -p "$work/expected"
+cp samples/Chord.XA "$work/expected/"
+(cd "$work/expected" && "$native" Chord.XA >/dev/null)
+
+for folder in "Музыка" "Éléments sonores" "混合 Ünïcode"; do
+  dir=$work/$folder
+  mkdir -p "$dir"
+  cp samples/Chord.XA "$dir/"
+  printf 'older' >"$dir/Chord.XA#0.wav"
+  wine_run 120 "$converter" "$(windows_path "$dir")\\Chord.XA" >"$work/out.txt" 2>"$work/err.txt"
+  check "$folder: xa2wav.exe converts, by its full path" \
+    same_file "$dir/Chord.XA#0.wav" "$work/expected/Chord.XA#0.wav"
+  check "$folder: the older WAV file is replaced whole, track 1 written" \
+    same_file "$dir/Chord.XA#1.wav" "$work/expected/Chord.XA#1.wav"
+  check "$folder: the path line names the folder in UTF-8" grep -q "$folder" "$work/out.txt"
+  check "$folder: no temporary file is left" no_temporary_file "$dir"
+  wine_run 120 "$encoder" -q -o "$(windows_path "$dir")\\Back.XA" \
+    "$(windows_path "$dir")\\Chord.XA#1.wav" >"$work/out.txt" 2>&1
+  check "$folder: wav2xa.exe writes its XA file there" test -s "$dir/Back.XA"
+  check "$folder: wav2xa.exe leaves no temporary file" no_temporary_file "$dir"
+  wine_run 120 "$encoder" -q -o - "$(windows_path "$dir")\\Chord.XA#1.wav" >"$work/out.txt" 2>&1
+  check "$folder: wav2xa.exe refuses -o -" grep -q "not written to standard output" "$work/out.txt"
+done
+
+# TOOL.EXE keeps the system's ANSI code page: the folder is out of its reach.
+dir=$work/Музыка
+rm -f "$dir"/*.wav
+wine_run 120 "$windows_build/tool/TOOL.EXE" "$(windows_path "$dir")\\Chord.XA" >"$work/out.txt" 2>&1
+check "TOOL.EXE keeps the ANSI code page: no match in a Cyrillic folder" \
+  grep -q "^No matches for" "$work/out.txt"
+
+# An input cut between its two tracks: track 0 is written, the older track 1 stays.
+dir=$work/cut
+mkdir -p "$dir"
+head -c 200000 samples/Chord.XA >"$dir/Chord.XA"
+printf 'older' >"$dir/Chord.XA#1.wav"
+wine_run 120 "$converter" "$(windows_path "$dir")\\Chord.XA" >"$work/out.txt" 2>&1
+check "a cut input: track 0 is written" same_file "$dir/Chord.XA#0.wav" "$work/expected/Chord.XA#0.wav"
+check "a cut input: the older track 1 stays" grep -qx older "$dir/Chord.XA#1.wav"
+check "a cut input: no temporary file is left" no_temporary_file "$dir"
+
+if [ "$failures" -gt 0 ]; then
+  echo "run_unicode_paths_suite: $failures checks failed" >&2
+  exit 1
+fi
+echo "run_unicode_paths_suite: every check passed"
