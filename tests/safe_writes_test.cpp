@@ -138,7 +138,7 @@ TEST(SafeWrites, InputCutBetweenTheTracksKeepsTheOlderSecondOutput) {
   const TRunResult result = RunIn(folder, {XA_TOOL_PATH, "a.XA"});
   EXPECT_EQ(result.ExitStatus, 2);
   EXPECT_EQ(result.StandardOutput,
-            "a.XA\r\n    track #0: present\r\n    track #1: present\r\n      read error\r\n");
+            "a.XA\n    track #0: present\n    track #1: present\n      read error\n");
   ExpectOnlyWritten(before, folder.Snapshot(), {{"a.XA#0.wav", WavFileBytes(22050, track0)}});
 }
 
@@ -180,7 +180,7 @@ TEST(SafeWrites, FullDiskKeepsTheOlderOutput) {
   const TRunResult result = RunIn(folder, {XA_TOOL_PATH, "a.XA"});
   EXPECT_EQ(result.ExitStatus, 2);
   EXPECT_EQ(result.StandardOutput,
-            "a.XA\r\n    track #0: present\r\n      write error\r\n    track #1: not present\r\n");
+            "a.XA\n    track #0: present\n      write error\n    track #1: not present\n");
   EXPECT_EQ(result.StandardError, "xa2wav: a.XA#0.wav: No space left on device\n");
   ExpectOnlyWritten(before, folder.Snapshot(), {});
 }

@@ -65,6 +65,10 @@ TByteSink* TOutputsInTree::Create(const std::string& name, int& systemError) {
   return Inner.Create(name, systemError);
 }
 
+TIoStatus TOutputsInTree::Commit(TByteSink* sink) {
+  return Inner.Commit(sink);
+}
+
 TIoStatus TOutputsInTree::Close(TByteSink* sink) {
   return Inner.Close(sink);
 }

@@ -34,6 +34,7 @@ class TOutputsInTree : public TOutputFiles {
  public:
   TOutputsInTree(TOutputFiles& inner, std::string root) : Inner(inner), Root(std::move(root)) {}
   TByteSink* Create(const std::string& name, int& systemError) override;
+  TIoStatus Commit(TByteSink* sink) override;
   TIoStatus Close(TByteSink* sink) override;
 
  private:

@@ -9,6 +9,10 @@ TByteSink* TStandardOutputWav::Create(const std::string&, int& systemError) {
   return &Output;
 }
 
+TIoStatus TStandardOutputWav::Commit(TByteSink* sink) {
+  return sink == &Output ? Moved(0) : Failed(0);
+}
+
 TIoStatus TStandardOutputWav::Close(TByteSink* sink) {
   return sink == &Output ? Moved(0) : Failed(0);
 }

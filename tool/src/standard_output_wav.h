@@ -11,6 +11,8 @@
 class TStandardOutputWav : public TOutputFiles {
  public:
   TByteSink* Create(const std::string& name, int& systemError) override;
+  // A pipe takes the bytes as they come: there is nothing to move into place.
+  TIoStatus Commit(TByteSink* sink) override;
   TIoStatus Close(TByteSink* sink) override;
 
  private:
