@@ -78,19 +78,36 @@ std::string Decimals(double value, int places) {
 }
 
 std::string TrackLine(const XaHeader& header, const TTrackInfo& info, int track) {
-  std::string line = "    track #" + std::to_string(track) + ": ";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
+  // joined to a temporary string.
+  std::string line = "    track #";
+  line += std::to_string(track);
+  line += ": ";
   if (!info.Present) {
     return line + "not present";
   }
-  line += "present, offset " + std::to_string(header.TrackOffset[track]) + ", " +
-          std::to_string(header.TrackSize[track]) + " bytes";
+  line += "present, offset ";
+  line += std::to_string(header.TrackOffset[track]);
+  line += ", ";
+  line += std::to_string(header.TrackSize[track]);
+  line += " bytes";
   if (!info.Problem.empty()) {
     return line + ", " + info.Problem;
   }
-  return line + ": " + CompressionName(header.Compression) + ", block size " +
-         std::to_string(header.BlockSize) + ", " + std::to_string(header.SampleRate) + " Hz, " +
-         std::to_string(info.Samples) + " samples, " + Decimals(info.Seconds, 3) + " s, WAV " +
-         std::to_string(kWavHeaderSize + info.DataSize) + " bytes";
+  line += ": ";
+  line += CompressionName(header.Compression);
+  line += ", block size ";
+  line += std::to_string(header.BlockSize);
+  line += ", ";
+  line += std::to_string(header.SampleRate);
+  line += " Hz, ";
+  line += std::to_string(info.Samples);
+  line += " samples, ";
+  line += Decimals(info.Seconds, 3);
+  line += " s, WAV ";
+  line += std::to_string(kWavHeaderSize + info.DataSize);
+  line += " bytes";
+  return line;
 }
 
 bool ReadHeader(TConsole& console, TByteSource& input, const std::string& fullPath,
