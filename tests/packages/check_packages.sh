@@ -73,14 +73,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# What the native converter makes of the sample: the WAV files to expect.
-mkdir -p "$work/expected"
-cp samples/Chord.XA "$work/expected/"
-(cd "$work/expected" && "$native_tool" Chord.XA >/dev/null)
-same_wavs() {
-  cmp "$work/expected/Chord.XA#0.wav" "$1/Chord.XA#0.wav" &&
-    cmp "$work/expected/Chord.XA#1.wav" "$1/Chord.XA#1.wav"
-}
+expect_sample_wavs "$work" "$native_tool"
 
 echo "-- the Debian package"
 deb_files=$(dpkg-deb -c "$deb" | files_of_listing)

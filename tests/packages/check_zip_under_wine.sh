@@ -35,13 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$work/expected"
-cp samples/Chord.XA "$work/expected/"
-(cd "$work/expected" && "$native_tool" Chord.XA >/dev/null)
-same_wavs() {
-  cmp "$work/expected/Chord.XA#0.wav" "$1/Chord.XA#0.wav" &&
-    cmp "$work/expected/Chord.XA#1.wav" "$1/Chord.XA#1.wav"
-}
+expect_sample_wavs "$work" "$native_tool"
 
 unzip -q "$zip" -d "$work/unpacked"
 folder=$work/unpacked/$(basename "$zip" .zip)
