@@ -20,8 +20,13 @@ kernel_folder() { find "$cache/root/lib/modules" -mindepth 1 -maxdepth 1 -type d
 prepare() {
   [ -n "$(kernel_folder)" ] && return 0
   local package download
-  package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p' |
-    head -n 1)
+  kernel_package() {
+    apt-cache depends linux-image-amd64 2>/dev/null |
+      sed -n 's/^ *Depends: \(linux-image-[^ ]*\)$/\1/p' | head -n 1
+  }
+  package=$(kernel_package)
+  # A machine that lacked no package may never have read the package lists.
+  [ -n "$package" ] || { apt-get update >/dev/null && package=$(kernel_package); }
   [ -n "$package" ] || { echo "run_in_guest: no kernel package behind linux-image-amd64" >&2; return 1; }
   download=$(mktemp -d)
   (cd "$download" && apt-get download "$package" 2>/dev/null) &&
