@@ -23,83 +23,134 @@ int32_t Clip16(int32_t value) {
 // one; in the order of the differences they give, from the most negative.
 constexpr uint8_t kSmallCodeByLevel[8] = {11, 10, 9, 8, 0, 1, 2, 3};
 
-// One path of the trellis: the decoder's state after the latest sample (the
-// step index is where the node is kept), the squared error of the way there
-// and its last step: the previous node's slot << 4 | the code.
-struct TNode {
-  int64_t Cost;
-  int32_t Predictor;
-  uint16_t Way;
-};
-
 constexpr int kStates = kMaxStepIndex + 1;
 constexpr int kParentShift = 4;
-constexpr int kMaxPathsPerIndex = 4;
+constexpr int kMaxPathsPerIndex = kMaxSearchPaths;
+constexpr int64_t kUnreached = INT64_MAX;
 // What the workers' search histories may take together, beyond one worker's.
 constexpr int64_t kSearchMemoryBudget = int64_t{16} << 20;
 
-// The paths after one sample, by step index, each index's cheapest first.
+// The paths after one sample, in slots of step index x paths + path, each
+// index's cheapest first; a slot not reached costs kUnreached. Only the step
+// indexes from Lowest to Highest were reached.
 struct TLayer {
-  TNode Nodes[kStates][kMaxPathsPerIndex];
-  uint8_t Paths[kStates] = {};  // the paths kept per step index
-  uint8_t Reached[kStates];     // the step indexes reached, in no order
-  int Count = 0;
+  std::vector<int64_t> Cost;
+  std::vector<int32_t> Predictor;
+  int Lowest = 0;
+  int Highest = -1;
 };
 
 // The buffers of one worker, kept from block to block.
 struct TSearchWork {
   TLayer Layers[2];  // the latest sample's and the next one's, in turn
-  // Per sample and node slot (step index x paths + path), the node's Way.
-  std::vector<uint16_t> History;
+  // Per sample and node slot, the way there: the previous node's slot << 4 |
+  // the code.
+  std::vector<uint32_t> History;
   std::vector<int32_t> Target;
 };
 
+// What one sample's search needs besides the layers.
+struct TStepSearch {
+  int32_t Target;
+  int Near;  // shift: paths of one index within step >> Near of a cheaper one are one
+  int64_t* Costs;  // the next layer's
+  int32_t* Predictors;
+  uint32_t* Ways;  // this sample's row of History
+};
+
 // Keeps the path among an index's paths, cheapest first, when it is one of
-// the cheapest few with different predictors.
-void KeepAmongPaths(TLayer& next, int paths, int32_t index, const TNode& path) {
-  TNode* kept = next.Nodes[index];
-  int count = next.Paths[index];
-  for (int p = 0; p < count; ++p) {
-    if (kept[p].Predictor == path.Predictor) {
-      if (kept[p].Cost <= path.Cost) {
-        return;  // the same state, reached more cheaply
+// the cheapest few with different predictors: from one step index on, paths
+// differ only by their predictor, which the next codes can mostly correct.
+template <int kPaths>
+inline void Keep(const TStepSearch& search, int32_t index, int64_t cost, int32_t predictor,
+                 uint32_t way) {
+  int64_t* costs = search.Costs + index * kPaths;
+  int32_t* predictors = search.Predictors + index * kPaths;
+  uint32_t* ways = search.Ways + index * kPaths;
+  if (cost >= costs[kPaths - 1]) {
+    return;  // also when a cheaper path of about this predictor is kept
+  }
+  if constexpr (kPaths == 1) {
+    costs[0] = cost;
+    predictors[0] = predictor;
+    ways[0] = way;
+  } else {
+    const int32_t near = kImaStepSizeTable[index] >> search.Near;
+    int position = 0;
+    while (costs[position] <= cost) {
+      if (std::abs(predictors[position] - predictor) <= near) {
+        return;
       }
-      std::copy(kept + p + 1, kept + count, kept + p);
-      --count;
-      break;
+      ++position;
     }
+    // A dearer path of about this predictor gives way; else the dearest.
+    int last = kPaths - 1;
+    for (int p = position; p < kPaths - 1 && costs[p] != kUnreached; ++p) {
+      if (std::abs(predictors[p] - predictor) <= near) {
+        last = p;
+        break;
+      }
+    }
+    for (int p = last; p > position; --p) {
+      costs[p] = costs[p - 1];
+      predictors[p] = predictors[p - 1];
+      ways[p] = ways[p - 1];
+    }
+    costs[position] = cost;
+    predictors[position] = predictor;
+    ways[position] = way;
   }
-  if (count == paths && path.Cost >= kept[count - 1].Cost) {
-    next.Paths[index] = static_cast<uint8_t>(count);
-    return;
-  }
-  int position = count < paths ? count++ : count - 1;
-  while (position > 0 && kept[position - 1].Cost > path.Cost) {
-    kept[position] = kept[position - 1];
-    --position;
-  }
-  kept[position] = path;
-  next.Paths[index] = static_cast<uint8_t>(count);
 }
 
-// Offers the path that code takes from a node. Per step index the cheapest
-// few paths with different predictors survive: from one step index on, paths
-// differ only by their predictor, which the next codes can mostly correct.
-inline void Extend(TLayer& next, int paths, const TCodeStep* steps, int fromSlot, const TNode& node,
-                   int32_t code, int32_t target) {
-  const int32_t decoded = Clip16(node.Predictor + steps[code].Difference);
-  const int64_t error = target - decoded;
-  const TNode path = {node.Cost + error * error, decoded,
-                      static_cast<uint16_t>(fromSlot << kParentShift | code)};
-  const int32_t index = steps[code].NextIndex;
-  if (next.Paths[index] == 0) {
-    next.Reached[next.Count++] = static_cast<uint8_t>(index);
-    next.Nodes[index][0] = path;
-    next.Paths[index] = 1;
-  } else if (paths > 1) {
-    KeepAmongPaths(next, paths, index, path);
-  } else if (path.Cost < next.Nodes[index][0].Cost) {
-    next.Nodes[index][0] = path;
+// Offers every code the effort tries from one node.
+template <int kPaths>
+inline void ExtendNode(const TStepSearch& search, const TSearchEffort& effort,
+                       const TCodeStep* steps, int index, int slot, int64_t cost,
+                       int32_t predictor) {
+  const int32_t target = search.Target;
+  const auto offer = [&](int32_t code, int32_t decoded) {
+    const int64_t error = target - decoded;
+    Keep<kPaths>(search, steps[code].NextIndex, cost + error * error, decoded,
+                 static_cast<uint32_t>(slot << kParentShift | code));
+  };
+  const int32_t wanted = target - predictor;
+  const int32_t magnitude = wanted < 0 ? -wanted : wanted;
+  // Among the small codes, which all lead to index - 1, the nearest: the
+  // magnitude m gives about (2m + 1) x step / 8.
+  const int32_t step = kImaStepSizeTable[index];
+  const int32_t fourths = 4 * magnitude;
+  const int small = (fourths >= step) + (fourths >= 2 * step) + (fourths >= 3 * step);
+  // On the target itself, the way towards the nearer limit: clipped there,
+  // the code misses nothing.
+  const bool downwards = wanted < 0 || (wanted == 0 && predictor < 0);
+  const int level = downwards ? 3 - small : 4 + small;
+  const int lowest = std::max(level - effort.SmallNeighbours, 0);
+  const int highest = std::min(level + effort.SmallNeighbours, 7);
+  for (int l = lowest; l <= highest; ++l) {
+    const int32_t code = kSmallCodeByLevel[l];
+    offer(code, Clip16(predictor + steps[code].Difference));
+  }
+  // Each large magnitude leads to a step index of its own. Its sign is the
+  // one that misses less at magnitude 4; near a limit, where the other sign
+  // clips, that need not be the sign towards the target.
+  const int32_t up = Clip16(predictor + steps[4].Difference);
+  const int32_t down = Clip16(predictor + steps[12].Difference);
+  const int32_t sign = std::abs(target - down) < std::abs(target - up) ? 8 : 0;
+  int smallest = 4;
+  int largest = 7;
+  if (effort.LargeCodes < 4) {
+    // The nearest large magnitude, and LargeCodes - 1 on each side of it.
+    const int nearest = std::max(4, 3 + (fourths >= 4 * step) + (fourths >= 5 * step) +
+                                        (fourths >= 6 * step) + (fourths >= 7 * step));
+    smallest = std::max(4, nearest - effort.LargeCodes + 1);
+    largest = std::min(7, nearest + effort.LargeCodes - 1);
+  }
+  for (int32_t large = smallest; large <= largest; ++large) {
+    const int32_t code = sign | large;
+    offer(code, large == 4 ? (sign != 0 ? down : up) : Clip16(predictor + steps[code].Difference));
+    if (effort.LargeCodes > 4) {
+      offer(code ^ 8, Clip16(predictor + steps[code ^ 8].Difference));
+    }
   }
 }
 
@@ -108,12 +159,15 @@ inline void Extend(TLayer& next, int paths, const TCodeStep* steps, int fromSlot
 // compares plain integers. Of equal costs the larger step wins: at the
 // clipping limits many paths cost nothing, and only the largest step can
 // leave the limit at once.
+template <int kPaths>
 int IndexesToExtend(const TLayer& layer, int kept, uint64_t* order) {
   int count = 0;
-  for (int n = 0; n < layer.Count; ++n) {
-    const int index = layer.Reached[n];
-    const uint64_t entry =
-        static_cast<uint64_t>(layer.Nodes[index][0].Cost) << 7 | (kMaxStepIndex - index);
+  for (int index = layer.Lowest; index <= layer.Highest; ++index) {
+    const int64_t cost = layer.Cost[static_cast<size_t>(index * kPaths)];
+    if (cost == kUnreached) {
+      continue;
+    }
+    const uint64_t entry = static_cast<uint64_t>(cost) << 7 | (kMaxStepIndex - index);
     if (count == kept && entry >= order[count - 1]) {
       continue;
     }
@@ -127,114 +181,119 @@ int IndexesToExtend(const TLayer& layer, int kept, uint64_t* order) {
   return count;
 }
 
-// Offers every code the effort tries from one node.
-void ExtendNode(TLayer& next, const TSearchEffort& effort, int paths, const TCodeStep* steps,
-                int index, int slot, const TNode& node, int32_t target) {
-  const int32_t wanted = target - node.Predictor;
-  const int32_t magnitude = wanted < 0 ? -wanted : wanted;
-  // Among the small codes, which all lead to index - 1, the nearest: the
-  // magnitude m gives about (2m + 1) x step / 8.
-  const int32_t step = kImaStepSizeTable[index];
-  const int small =
-      (4 * magnitude >= step) + (4 * magnitude >= 2 * step) + (4 * magnitude >= 3 * step);
-  // On the target itself, the way towards the nearer limit: clipped there,
-  // the code misses nothing.
-  const bool downwards = wanted < 0 || (wanted == 0 && node.Predictor < 0);
-  const int level = downwards ? 3 - small : 4 + small;
-  const int lowest = level > effort.SmallNeighbours ? level - effort.SmallNeighbours : 0;
-  const int highest = level < 7 - effort.SmallNeighbours ? level + effort.SmallNeighbours : 7;
-  for (int l = lowest; l <= highest; ++l) {
-    Extend(next, paths, steps, slot, node, kSmallCodeByLevel[l], target);
-  }
-  // Each large magnitude leads to a step index of its own. Its sign is the
-  // one that misses less at magnitude 4; near a limit, where the other sign
-  // clips, that need not be the sign towards the target.
-  const int32_t up = Clip16(node.Predictor + steps[4].Difference);
-  const int32_t down = Clip16(node.Predictor + steps[12].Difference);
-  const int32_t sign = std::abs(target - down) < std::abs(target - up) ? 8 : 0;
-  int smallest = 4;
-  int largest = 7;
-  if (effort.LargeCodes < 4) {
-    // The nearest large magnitude, and LargeCodes - 1 on each side of it.
-    const int32_t fourths = 4 * magnitude;
-    const int nearest = std::max(4, 3 + (fourths >= 4 * step) + (fourths >= 5 * step) +
-                                        (fourths >= 6 * step) + (fourths >= 7 * step));
-    smallest = std::max(4, nearest - effort.LargeCodes + 1);
-    largest = std::min(7, nearest + effort.LargeCodes - 1);
-  }
-  for (int32_t large = smallest; large <= largest; ++large) {
-    Extend(next, paths, steps, slot, node, sign | large, target);
-  }
-}
-
 // A trellis over the decoder's states: per step index the cheapest few paths
 // that reach it, and from the effort's count of the cheapest step indexes
 // every code that leads somewhere new. All step indexes start the block, so
 // its header's index is the root of the path that wins.
+template <int kPaths>
 void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effort,
                         TChannelBlock& result) {
   const TCodeTable& table = CodeTable();
   const int32_t* target = work.Target.data();
   const int kept = std::clamp(effort.KeptStates, 1, kStates);
-  const int paths = std::clamp(effort.PathsPerIndex, 1, kMaxPathsPerIndex);
-  const size_t slots = static_cast<size_t>(kStates * paths);
-  work.History.resize(static_cast<size_t>(count) * slots);
+  constexpr size_t kSlots = static_cast<size_t>(kStates * kPaths);
+  work.History.resize(static_cast<size_t>(count) * kSlots);
   TLayer* current = &work.Layers[0];
   TLayer* next = &work.Layers[1];
-  for (int index = 0; index < kStates; ++index) {
-    current->Nodes[index][0] = {0, target[0], 0};
-    current->Paths[index] = 1;
-    current->Reached[index] = static_cast<uint8_t>(index);
-    next->Paths[index] = 0;
+  for (TLayer* layer : {current, next}) {
+    layer->Cost.assign(kSlots, kUnreached);
+    layer->Predictor.assign(kSlots, 0);
+    layer->Lowest = kStates;
+    layer->Highest = -1;
   }
-  current->Count = kStates;
-  next->Count = 0;
+  for (int index = 0; index < kStates; ++index) {
+    current->Cost[static_cast<size_t>(index * kPaths)] = 0;
+    current->Predictor[static_cast<size_t>(index * kPaths)] = target[0];
+  }
+  current->Lowest = 0;
+  current->Highest = kMaxStepIndex;
 
   uint64_t order[kStates];
   for (int t = 1; t < count; ++t) {
     // Every start is free: the header's predictor is the first sample itself.
     const int extended = t == 1 ? kStates : kept;
-    const int indexes = IndexesToExtend(*current, extended, order);
+    const int indexes = IndexesToExtend<kPaths>(*current, extended, order);
+    int64_t limit = kUnreached - 1;
+    if (effort.Margin > 0 && t > 1) {
+      const int64_t step = kImaStepSizeTable[kMaxStepIndex - static_cast<int>(order[0] & 127)];
+      limit = static_cast<int64_t>(order[0] >> 7) + ((effort.Margin * step * step) >> 6);
+    }
+    const TStepSearch search = {target[t], effort.NearShift, next->Cost.data(),
+                                next->Predictor.data(),
+                                &work.History[static_cast<size_t>(t) * kSlots]};
+    // What the codes reach: one index down to eight up of those extended.
+    next->Lowest = kMaxStepIndex;
+    next->Highest = 0;
     for (int n = 0; n < indexes; ++n) {
       const int index = kMaxStepIndex - static_cast<int>(order[n] & 127);
+      next->Lowest = std::min(next->Lowest, std::max(index - 1, 0));
+      next->Highest = std::max(next->Highest, std::min(index + 8, kMaxStepIndex));
       const TCodeStep* steps = table.Steps[index];
-      for (int p = 0; p < current->Paths[index]; ++p) {
-        ExtendNode(*next, effort, paths, steps, index, index * paths + p, current->Nodes[index][p],
-                   target[t]);
-      }
-    }
-    uint16_t* history = &work.History[static_cast<size_t>(t) * slots];
-    for (int n = 0; n < next->Count; ++n) {
-      const int index = next->Reached[n];
-      for (int p = 0; p < next->Paths[index]; ++p) {
-        history[index * paths + p] = next->Nodes[index][p].Way;
+      const size_t first = static_cast<size_t>(index * kPaths);
+      for (int p = 0; p < kPaths; ++p) {
+        const int64_t cost = current->Cost[first + p];
+        if (cost > limit) {
+          break;  // also past the paths kept
+        }
+        ExtendNode<kPaths>(search, effort, steps, index, index * kPaths + p, cost,
+                           current->Predictor[first + p]);
       }
     }
     // The old nodes become the next sample's empty ones.
-    for (int n = 0; n < current->Count; ++n) {
-      current->Paths[current->Reached[n]] = 0;
-    }
-    current->Count = 0;
+    std::fill(current->Cost.begin() + current->Lowest * kPaths,
+              current->Cost.begin() + (current->Highest + 1) * kPaths, kUnreached);
+    current->Lowest = kStates;
+    current->Highest = -1;
     std::swap(current, next);
   }
 
-  int best = current->Reached[0];
-  for (int n = 1; n < current->Count; ++n) {
-    const int index = current->Reached[n];
-    if (current->Nodes[index][0].Cost < current->Nodes[best][0].Cost) {
+  int best = current->Lowest;
+  for (int index = current->Lowest + 1; index <= current->Highest; ++index) {
+    if (current->Cost[static_cast<size_t>(index * kPaths)] <
+        current->Cost[static_cast<size_t>(best * kPaths)]) {
       best = index;
     }
   }
   result.Predictor = static_cast<int16_t>(target[0]);
-  result.SquaredError = current->Nodes[best][0].Cost;
+  result.SquaredError = current->Cost[static_cast<size_t>(best * kPaths)];
   result.Codes.resize(static_cast<size_t>(count - 1));
-  int slot = best * paths;
+  int slot = best * kPaths;
   for (int t = count - 1; t >= 1; --t) {
-    const uint16_t way = work.History[static_cast<size_t>(t) * slots + slot];
+    const uint32_t way = work.History[static_cast<size_t>(t) * kSlots + slot];
     result.Codes[t - 1] = static_cast<uint8_t>(way & 15);
     slot = way >> kParentShift;
   }
-  result.StepIndex = static_cast<uint8_t>(slot / paths);
+  result.StepIndex = static_cast<uint8_t>(slot / kPaths);
+}
+
+// The paths per step index that the search serves: the effort's rounded up
+// to a power of two.
+int ServedPaths(const TSearchEffort& effort) {
+  int paths = 1;
+  while (paths < effort.PathsPerIndex && paths < kMaxPathsPerIndex) {
+    paths *= 2;
+  }
+  return paths;
+}
+
+void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effort,
+                        TChannelBlock& result) {
+  switch (ServedPaths(effort)) {
+    case 1:
+      return SearchChannelBlock<1>(work, count, effort, result);
+    case 2:
+      return SearchChannelBlock<2>(work, count, effort, result);
+    case 4:
+      return SearchChannelBlock<4>(work, count, effort, result);
+    case 8:
+      return SearchChannelBlock<8>(work, count, effort, result);
+    case 16:
+      return SearchChannelBlock<16>(work, count, effort, result);
+    case 32:
+      return SearchChannelBlock<32>(work, count, effort, result);
+    default:
+      return SearchChannelBlock<64>(work, count, effort, result);
+  }
 }
 
 void LoadTarget(TSearchWork& work, const int16_t* frames, int64_t available, int channel,
@@ -340,19 +399,25 @@ TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearch
 
 std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blockSize,
                                       TQuality quality, int workers, TProgress* progress) {
+  return EncodeAdpcmTrackWith(samples, blockSize, EffortOf(quality), workers, progress);
+}
+
+std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t blockSize,
+                                          const TSearchEffort& effort, int workers,
+                                          TProgress* progress) {
   TTrackJob job;
   job.Samples = &samples;
   job.BlockSize = blockSize;
-  job.Effort = EffortOf(quality);
+  job.Effort = effort;
   job.Blocks = AdpcmBlockCount(static_cast<int64_t>(samples.size() / 2), blockSize);
   std::vector<uint8_t> output(static_cast<size_t>(job.Blocks * blockSize));
   job.Output = output.data();
   job.Progress = progress;
   // Each worker keeps a search history for a whole block: fewer workers for
   // large blocks keep the histories within the budget.
-  const int paths = std::clamp(job.Effort.PathsPerIndex, 1, kMaxPathsPerIndex);
+  const int paths = ServedPaths(job.Effort);
   const int64_t historyBytes =
-      FramesPerAdpcmBlock(blockSize) * kStates * paths * static_cast<int64_t>(sizeof(uint16_t));
+      FramesPerAdpcmBlock(blockSize) * kStates * paths * static_cast<int64_t>(sizeof(uint32_t));
   const int64_t affordable = kSearchMemoryBudget / historyBytes;
   if (workers > affordable) {
     workers = affordable > 1 ? static_cast<int>(affordable) : 1;

@@ -22,9 +22,14 @@ struct TSearchEffort {
   int SmallNeighbours;
   int LargeCodes;     // around the nearest large magnitude; 4: all of them
   int PathsPerIndex;  // paths with different predictors kept per step index, 1 to 4
+  int NearShift = 16;
+  int64_t Margin = 0;  // nodes dearer than the cheapest + Margin x step^2 / 64 stay; 0: none  // paths within step >> NearShift of a cheaper one are dropped
 };
 
 TSearchEffort EffortOf(TQuality quality);
+
+// The most paths per step index that the search keeps.
+constexpr int kMaxSearchPaths = 64;
 
 // The largest block the search serves: its memory grows with the block.
 constexpr int32_t kMaxBlockSize = 65536;
@@ -57,3 +62,8 @@ TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearch
 // on holding the last frame. progress may be null.
 std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blockSize,
                                       TQuality quality, int workers, TProgress* progress);
+
+// As EncodeAdpcmTrack, with an effort of one's own (the benchmarks widen it).
+std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t blockSize,
+                                          const TSearchEffort& effort, int workers,
+                                          TProgress* progress);

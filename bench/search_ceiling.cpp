@@ -1,0 +1,136 @@
+// The encoder's search against searches wider than any quality setting: for
+// a short excerpt, the SNR that each effort reaches when its blocks are
+// decoded by the converter, and the seconds it took.
+// Usage: search_ceiling <excerpt.wav> [effort...]; an effort is
+// kept,small,large,paths[,near,margin] (the fields of TSearchEffort) or fast,
+// good, best. Without efforts: the ceiling, a search widened step by step
+// until a step adds under 0.01 dB, then each quality and its distance from it.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ima_adpcm.h"
+#include "ima_encoder.h"
+#include "wav_reader.h"
+#include "worker_threads.h"
+
+namespace {
+
+constexpr int32_t kBlockSize = 2048;
+
+bool ReadFrames(const char* path, TStereoSamples& samples) {
+  TFile file;
+  if (!OpenFileForReading(file, path)) {
+    return false;
+  }
+  const TInputBytes source = FileSource(file, FileLength(file));
+  TWavFormat format;
+  const bool read = ReadWavFormat(source, format).Problem == TWavProblem::None &&
+                    ReadWavSamples(source, format, samples).Problem == TWavProblem::None;
+  CloseFile(file);
+  return read;
+}
+
+bool ParseEffort(const char* text, TSearchEffort& effort) {
+  if (std::strcmp(text, "fast") == 0 || std::strcmp(text, "good") == 0 ||
+      std::strcmp(text, "best") == 0) {
+    effort = EffortOf(text[0] == 'f'   ? TQuality::Fast
+                      : text[0] == 'g' ? TQuality::Good
+                                       : TQuality::Best);
+    return true;
+  }
+  long long margin = 0;
+  const bool parsed = std::sscanf(text, "%d,%d,%d,%d,%d,%lld", &effort.KeptStates, &effort.SmallNeighbours,
+                     &effort.LargeCodes, &effort.PathsPerIndex, &effort.NearShift, &margin) >= 4;
+  effort.Margin = margin;
+  return parsed;
+}
+
+// The SNR of the converter's decoding of the track against the frames.
+double SnrOf(const TStereoSamples& frames, const std::vector<uint8_t>& track) {
+  TSamples decoded;
+  const size_t blocks = track.size() / kBlockSize;
+  if (!SetSamplesLength(decoded, blocks * SamplesPerAdpcmBlock(kBlockSize))) {
+    return NAN;
+  }
+  DecodeAdpcmBlocks(track.data(), track.size(), kBlockSize, decoded);
+  double signal = 0;
+  double noise = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const double difference = static_cast<double>(frames[i]) - decoded.Data[i];
+    signal += static_cast<double>(frames[i]) * frames[i];
+    noise += difference * difference;
+  }
+  FreeSamples(decoded);
+  return 10 * std::log10(signal / noise);
+}
+
+// Encodes the frames with the effort and prints its line; returns the SNR.
+double Measure(const TStereoSamples& frames, const char* name, const TSearchEffort& effort,
+               double ceiling) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<uint8_t> track =
+      EncodeAdpcmTrackWith(frames, kBlockSize, effort, ProcessorCount(), nullptr);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  const double snr = SnrOf(frames, track);
+  std::printf("%-20s %.3f dB %9.2f s", name, snr, seconds.count());
+  if (!std::isnan(ceiling)) {
+    std::printf(" %+.3f dB", snr - ceiling);
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return snr;
+}
+
+// The widest search there is but for the paths kept per step index: every
+// step index extended, every code but the large ones of the sign that misses
+// more at magnitude 4 (trying those too gave the same SNR to 0.001 dB), every
+// path with a predictor of its own.
+TSearchEffort Widest(int paths) {
+  return {89, 4, 4, paths, 16, 0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("usage: search_ceiling <excerpt.wav> [effort...]\n", stderr);
+    return 2;
+  }
+  TStereoSamples frames;
+  if (!ReadFrames(argv[1], frames)) {
+    std::fprintf(stderr, "search_ceiling: cannot read %s\n", argv[1]);
+    return 1;
+  }
+  if (argc > 2) {
+    for (int a = 2; a < argc; ++a) {
+      TSearchEffort effort;
+      if (!ParseEffort(argv[a], effort)) {
+        std::fprintf(stderr, "search_ceiling: not an effort: %s\n", argv[a]);
+        return 2;
+      }
+      Measure(frames, argv[a], effort, NAN);
+    }
+    return 0;
+  }
+  double ceiling = NAN;
+  for (int paths = 4; paths <= kMaxSearchPaths; paths *= 2) {
+    const std::string name = "widest, " + std::to_string(paths) + " paths";
+    const double snr = Measure(frames, name.c_str(), Widest(paths), NAN);
+    const bool settled = !std::isnan(ceiling) && snr - ceiling < 0.01;
+    ceiling = std::isnan(ceiling) ? snr : std::max(ceiling, snr);
+    if (settled) {
+      break;
+    }
+  }
+  std::printf("ceiling %.3f\n", ceiling);
+  for (const char* quality : {"fast", "good", "best"}) {
+    TSearchEffort effort;
+    ParseEffort(quality, effort);
+    Measure(frames, quality, effort, ceiling);
+  }
+  return 0;
+}
