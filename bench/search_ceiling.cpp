@@ -4,7 +4,8 @@
 // Usage: search_ceiling <excerpt.wav> [effort...]; an effort is
 // kept,small,large,paths[,near,margin] (the fields of TSearchEffort) or fast,
 // good, best. Without efforts: the ceiling, a search widened step by step
-// until a step adds under 0.01 dB, then each quality and its distance from it.
+// until a step adds under 0.01 dB (or up to PATHS paths per step index,
+// default 64), then each quality and its distance from it.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,8 +44,9 @@ bool ParseEffort(const char* text, TSearchEffort& effort) {
     return true;
   }
   long long margin = 0;
-  const bool parsed = std::sscanf(text, "%d,%d,%d,%d,%d,%lld", &effort.KeptStates, &effort.SmallNeighbours,
-                     &effort.LargeCodes, &effort.PathsPerIndex, &effort.NearShift, &margin) >= 4;
+  const bool parsed =
+      std::sscanf(text, "%d,%d,%d,%d,%d,%lld", &effort.KeptStates, &effort.SmallNeighbours,
+                  &effort.LargeCodes, &effort.PathsPerIndex, &effort.NearShift, &margin) >= 4;
   effort.Margin = margin;
   return parsed;
 }
@@ -85,19 +87,26 @@ double Measure(const TStereoSamples& frames, const char* name, const TSearchEffo
   return snr;
 }
 
-// The widest search there is but for the paths kept per step index: every
-// step index extended, every code but the large ones of the sign that misses
-// more at magnitude 4 (trying those too gave the same SNR to 0.001 dB), every
-// path with a predictor of its own.
+// The widest search but for the paths kept per step index: every step index
+// extended, every small code and every large magnitude (the large codes of
+// the sign that misses more at magnitude 4 too gave the same SNR to 0.001
+// dB), paths apart by a 256th of their step, and a margin of 8 steps squared
+// (no margin gave the same SNR at 4 paths).
 TSearchEffort Widest(int paths) {
-  return {89, 4, 4, paths, 16, 0};
+  return {89, 4, 4, paths, 8, 512};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: search_ceiling <excerpt.wav> [effort...]\n", stderr);
+  int widest = 64;
+  if (argc >= 3 && std::strcmp(argv[1], "--up-to") == 0) {
+    widest = std::atoi(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc < 2 || widest < 8 || widest > kMaxSearchPaths) {
+    std::fputs("usage: search_ceiling [--up-to PATHS] <excerpt.wav> [effort...]\n", stderr);
     return 2;
   }
   TStereoSamples frames;
@@ -116,17 +125,18 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // Widened until a doubling of the paths adds under 0.01 dB, or up to the
+  // widest asked for.
   double ceiling = NAN;
-  for (int paths = 4; paths <= kMaxSearchPaths; paths *= 2) {
+  bool settled = false;
+  for (int paths = 8; paths <= widest && !settled; paths *= 2) {
     const std::string name = "widest, " + std::to_string(paths) + " paths";
     const double snr = Measure(frames, name.c_str(), Widest(paths), NAN);
-    const bool settled = !std::isnan(ceiling) && snr - ceiling < 0.01;
+    settled = !std::isnan(ceiling) && snr - ceiling < 0.01;
     ceiling = std::isnan(ceiling) ? snr : std::max(ceiling, snr);
-    if (settled) {
-      break;
-    }
   }
-  std::printf("ceiling %.3f\n", ceiling);
+  std::printf("ceiling %.3f dB, %s\n", ceiling,
+              settled ? "settled" : "not settled: the last doubling added 0.01 dB or more");
   for (const char* quality : {"fast", "good", "best"}) {
     TSearchEffort effort;
     ParseEffort(quality, effort);

@@ -179,8 +179,11 @@ TEST(EncoderTest, HeaderStepIndexFollowsTheSound) {
 // not depend on which thread took which block.
 TEST(EncoderTest, ThreadsDoNotChangeTheBytes) {
   const std::vector<int16_t> samples = SwellingTone(2041 * 6 + 100);
-  EXPECT_EQ(EncodeAdpcmTrack(samples, 2048, TQuality::Good, 1, nullptr),
-            EncodeAdpcmTrack(samples, 2048, TQuality::Good, 3, nullptr));
+  for (TQuality quality : {TQuality::Fast, TQuality::Good, TQuality::Best}) {
+    EXPECT_EQ(EncodeAdpcmTrack(samples, 2048, quality, 1, nullptr),
+              EncodeAdpcmTrack(samples, 2048, quality, 3, nullptr))
+        << "quality " << static_cast<int>(quality);
+  }
 }
 
 // The time left, from the pace so far: minutes and seconds, hours when it

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "ima_adpcm_block.h"
 #include "ima_adpcm_code_table.h"
@@ -44,29 +45,43 @@ struct TLayer {
 struct TSearchWork {
   TLayer Layers[2];  // the latest sample's and the next one's, in turn
   // Per sample and node slot, the way there: the previous node's slot << 4 |
-  // the code.
-  std::vector<uint32_t> History;
+  // the code; in 16 bits where the slots allow it.
+  std::vector<uint16_t> ShortHistory;
+  std::vector<uint32_t> LongHistory;
   std::vector<int32_t> Target;
 };
 
+template <int kPaths>
+using TWay = std::conditional_t<(kStates * kPaths << kParentShift) <= 65536, uint16_t, uint32_t>;
+
+template <int kPaths>
+std::vector<TWay<kPaths>>& HistoryOf(TSearchWork& work) {
+  if constexpr (sizeof(TWay<kPaths>) == 2) {
+    return work.ShortHistory;
+  } else {
+    return work.LongHistory;
+  }
+}
+
 // What one sample's search needs besides the layers.
+template <int kPaths>
 struct TStepSearch {
   int32_t Target;
-  int Near;  // shift: paths of one index within step >> Near of a cheaper one are one
+  int Near;        // shift: paths of one index within step >> Near of a cheaper one are one
   int64_t* Costs;  // the next layer's
   int32_t* Predictors;
-  uint32_t* Ways;  // this sample's row of History
+  TWay<kPaths>* Ways;  // this sample's row of the history
 };
 
 // Keeps the path among an index's paths, cheapest first, when it is one of
 // the cheapest few with different predictors: from one step index on, paths
 // differ only by their predictor, which the next codes can mostly correct.
 template <int kPaths>
-inline void Keep(const TStepSearch& search, int32_t index, int64_t cost, int32_t predictor,
-                 uint32_t way) {
+inline void Keep(const TStepSearch<kPaths>& search, int32_t index, int64_t cost, int32_t predictor,
+                 TWay<kPaths> way) {
   int64_t* costs = search.Costs + index * kPaths;
   int32_t* predictors = search.Predictors + index * kPaths;
-  uint32_t* ways = search.Ways + index * kPaths;
+  TWay<kPaths>* ways = search.Ways + index * kPaths;
   if (cost >= costs[kPaths - 1]) {
     return;  // also when a cheaper path of about this predictor is kept
   }
@@ -104,14 +119,14 @@ inline void Keep(const TStepSearch& search, int32_t index, int64_t cost, int32_t
 
 // Offers every code the effort tries from one node.
 template <int kPaths>
-inline void ExtendNode(const TStepSearch& search, const TSearchEffort& effort,
+inline void ExtendNode(const TStepSearch<kPaths>& search, const TSearchEffort& effort,
                        const TCodeStep* steps, int index, int slot, int64_t cost,
                        int32_t predictor) {
   const int32_t target = search.Target;
   const auto offer = [&](int32_t code, int32_t decoded) {
     const int64_t error = target - decoded;
     Keep<kPaths>(search, steps[code].NextIndex, cost + error * error, decoded,
-                 static_cast<uint32_t>(slot << kParentShift | code));
+                 static_cast<TWay<kPaths>>(slot << kParentShift | code));
   };
   const int32_t wanted = target - predictor;
   const int32_t magnitude = wanted < 0 ? -wanted : wanted;
@@ -148,9 +163,6 @@ inline void ExtendNode(const TStepSearch& search, const TSearchEffort& effort,
   for (int32_t large = smallest; large <= largest; ++large) {
     const int32_t code = sign | large;
     offer(code, large == 4 ? (sign != 0 ? down : up) : Clip16(predictor + steps[code].Difference));
-    if (effort.LargeCodes > 4) {
-      offer(code ^ 8, Clip16(predictor + steps[code ^ 8].Difference));
-    }
   }
 }
 
@@ -192,7 +204,8 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
   const int32_t* target = work.Target.data();
   const int kept = std::clamp(effort.KeptStates, 1, kStates);
   constexpr size_t kSlots = static_cast<size_t>(kStates * kPaths);
-  work.History.resize(static_cast<size_t>(count) * kSlots);
+  std::vector<TWay<kPaths>>& history = HistoryOf<kPaths>(work);
+  history.resize(static_cast<size_t>(count) * kSlots);
   TLayer* current = &work.Layers[0];
   TLayer* next = &work.Layers[1];
   for (TLayer* layer : {current, next}) {
@@ -218,9 +231,9 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
       const int64_t step = kImaStepSizeTable[kMaxStepIndex - static_cast<int>(order[0] & 127)];
       limit = static_cast<int64_t>(order[0] >> 7) + ((effort.Margin * step * step) >> 6);
     }
-    const TStepSearch search = {target[t], effort.NearShift, next->Cost.data(),
-                                next->Predictor.data(),
-                                &work.History[static_cast<size_t>(t) * kSlots]};
+    const TStepSearch<kPaths> search = {target[t], effort.NearShift, next->Cost.data(),
+                                        next->Predictor.data(),
+                                        &history[static_cast<size_t>(t) * kSlots]};
     // What the codes reach: one index down to eight up of those extended.
     next->Lowest = kMaxStepIndex;
     next->Highest = 0;
@@ -259,7 +272,7 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
   result.Codes.resize(static_cast<size_t>(count - 1));
   int slot = best * kPaths;
   for (int t = count - 1; t >= 1; --t) {
-    const uint32_t way = work.History[static_cast<size_t>(t) * kSlots + slot];
+    const uint32_t way = history[static_cast<size_t>(t) * kSlots + slot];
     result.Codes[t - 1] = static_cast<uint8_t>(way & 15);
     slot = way >> kParentShift;
   }
@@ -291,8 +304,10 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
       return SearchChannelBlock<16>(work, count, effort, result);
     case 32:
       return SearchChannelBlock<32>(work, count, effort, result);
-    default:
+    case 64:
       return SearchChannelBlock<64>(work, count, effort, result);
+    default:
+      return SearchChannelBlock<128>(work, count, effort, result);
   }
 }
 
@@ -384,7 +399,8 @@ TSearchEffort EffortOf(TQuality quality) {
   static constexpr TSearchEffort kEfforts[] = {
       {2, 0, 1, 1},   // fast
       {16, 0, 4, 1},  // good
-      {48, 1, 4, 4},  // best: on music as good as all 89 indexes, in two thirds of the time
+      // best: paths apart by a 64th of their step, a margin of 4 steps squared
+      {12, 1, 2, 8, 6, 256},
   };
   return kEfforts[static_cast<int>(quality)];
 }

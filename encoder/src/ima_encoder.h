@@ -16,20 +16,25 @@ enum class TQuality { Fast, Good, Best };
 // How hard the search works; one row per quality.
 struct TSearchEffort {
   int KeptStates;  // the cheapest step indexes extended from one sample to the next
-  // Codes tried from each of them: the nearest small one (magnitude 0 to 3)
-  // with this many neighbours on each side, and the four large magnitudes
-  // towards the target.
+  // Codes tried from each of their paths: the nearest small one (magnitude 0
+  // to 3) with this many neighbours on each side, and the four large
+  // magnitudes towards the target.
   int SmallNeighbours;
-  int LargeCodes;     // around the nearest large magnitude; 4: all of them
-  int PathsPerIndex;  // paths with different predictors kept per step index, 1 to 4
+  int LargeCodes;  // around the nearest large magnitude; 4: all of them
+  // Paths kept per step index, 1 to kMaxSearchPaths, rounded up to a power of
+  // two; a path within step >> NearShift of a cheaper one of its index is
+  // dropped (16: only one of the same predictor).
+  int PathsPerIndex;
   int NearShift = 16;
-  int64_t Margin = 0;  // nodes dearer than the cheapest + Margin x step^2 / 64 stay; 0: none  // paths within step >> NearShift of a cheaper one are dropped
+  // Paths dearer than the cheapest by more than Margin x step^2 / 64, the
+  // step of the cheapest, are not extended; 0: no margin.
+  int64_t Margin = 0;
 };
 
 TSearchEffort EffortOf(TQuality quality);
 
 // The most paths per step index that the search keeps.
-constexpr int kMaxSearchPaths = 64;
+constexpr int kMaxSearchPaths = 128;
 
 // The largest block the search serves: its memory grows with the block.
 constexpr int32_t kMaxBlockSize = 65536;
