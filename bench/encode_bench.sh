@@ -4,9 +4,14 @@
 # of its decoding against the 16-bit input: ours decoded by our converter
 # (bit for bit the reference decoder), ffmpeg's and sox's by ffmpeg, since
 # their WAV layout interleaves 4-byte groups.
+# Then, on excerpts of 5 s of the same music and of speech made by espeak-ng,
+# the ceiling (bench/search_ceiling.cpp): a search widened until a doubling
+# adds under 0.01 dB, and how far each quality is from it.
 # Usage: bench/encode_bench.sh [seconds of music, default 321]
 # RUNS sets the runs of the quick encoders (default 3, the median is shown);
 # the slow ones (ffmpeg -trellis 8, wav2xa --quality best) run once.
+# CEILING_PATHS: the widest search for the ceiling, in paths per step index
+# (default 64, at most 128; each doubling takes about twice as long).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +24,7 @@ missing=()
 command -v sox >/dev/null || missing+=(sox libsox-fmt-all)
 command -v ffmpeg >/dev/null || missing+=(ffmpeg)
 command -v bc >/dev/null || missing+=(bc)
+command -v espeak-ng >/dev/null || missing+=(espeak-ng)
 [ -f "$music" ] || missing+=(planetblupi-music-ogg)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
@@ -28,10 +34,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j 2 --target wav2xa xa_tool snr >/dev/null
+cmake --build "$build" -j 2 --target wav2xa xa_tool snr search_ceiling >/dev/null
 encoder=$build/encoder/wav2xa
 converter=$build/tool/xa2wav
 snr=$build/bench/snr
+ceiling_tool=$build/bench/search_ceiling
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wav2xa_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -98,15 +105,42 @@ for quality in fast good best; do
 done
 
 echo
-ratio() { echo "scale=3; $1 / $2" | bc; }
+ratio() { printf '%.2f' "$(echo "scale=3; $1 / $2" | bc)"; }
 gain() { echo "scale=2; $1 - $2" | bc; }
 echo "good against ffmpeg -trellis 8: $(gain "${snr_of[wav2xa --quality good]}" \
-  "${snr_of[ffmpeg -trellis 8]}") dB (target +0.5), time $(ratio "${time_of[wav2xa --quality good]}" \
-  "${time_of[ffmpeg -trellis 8]}") of its (target 0.05 at most)"
-echo "fast against ffmpeg -trellis 0: $(gain "${snr_of[wav2xa --quality fast]}" \
-  "${snr_of[ffmpeg -trellis 0]}") dB (target 0 at least), time $(ratio "${time_of[wav2xa --quality fast]}" \
-  "${time_of[ffmpeg -trellis 0]}") of its (target 1 at most)"
-echo "best against good: $(gain "${snr_of[wav2xa --quality best]}" \
-  "${snr_of[wav2xa --quality good]}") dB, time $(ratio "${time_of[wav2xa --quality best]}" \
-  "${time_of[wav2xa --quality good]}") of its"
-echo "load average while it ran: $(cut -d' ' -f1-3 /proc/loadavg) (the machine may be shared)"
+  "${snr_of[ffmpeg -trellis 8]}") dB, time $(ratio "${time_of[wav2xa --quality good]}" \
+  "${time_of[ffmpeg -trellis 8]}") of its"
+echo "load average after the song: $(cut -d' ' -f1-3 /proc/loadavg) (the machine may be shared)"
+echo
+
+# The excerpts: 5 s of the song from 60 s on, and 5 s of speech.
+sox "$music" -b 16 -e signed "$work/music_excerpt.wav" trim 60 5
+espeak-ng -v en-us -s 150 -w "$work/speech_full.wav" \
+  "The quick brown fox jumps over the lazy dog. Sound travels through the air as waves of \
+pressure, and a microphone turns those waves into a signal."
+sox "$work/speech_full.wav" "$work/speech_excerpt.wav" trim 0 5
+echo "excerpts: 5 s of the song from 60 s; 5 s of espeak-ng's en-us voice, \
+$(soxi -r "$work/speech_excerpt.wav") Hz, $(soxi -c "$work/speech_excerpt.wav") channel"
+declare -A from_ceiling
+for excerpt in music speech; do
+  echo "$excerpt excerpt:"
+  "$ceiling_tool" --up-to "${CEILING_PATHS:-64}" "$work/${excerpt}_excerpt.wav" | tee "$work/$excerpt.txt"
+  for quality in fast good best; do
+    from_ceiling[$excerpt $quality]=$(awk -v q="$quality" '$1 == q { print $6 }' "$work/$excerpt.txt")
+  done
+  from_ceiling[$excerpt ceiling]=$(awk '$1 == "ceiling" { print $2 }' "$work/$excerpt.txt")
+done
+echo
+
+unit=${time_of[ffmpeg -trellis 0]}
+echo "time in units of ffmpeg -trellis 0 ($unit s); ceilings: music ${from_ceiling[music ceiling]} dB, \
+speech ${from_ceiling[speech ceiling]} dB"
+printf '%-8s %9s %7s %6s %8s %8s %s\n' quality "song SNR" seconds units music speech "target: song SNR, units, from ceiling"
+declare -A targets=([fast]="35.72 dB, 3" [good]="36.40 dB, 15" [best]="36.70 dB, 150, -0.05 dB")
+for quality in fast good best; do
+  name="wav2xa --quality $quality"
+  printf '%-8s %6s dB %7.2f %6s %8s %8s %s\n' "$quality" "${snr_of[$name]}" "${time_of[$name]}" \
+    "$(ratio "${time_of[$name]}" "$unit")" "${from_ceiling[music $quality]}" \
+    "${from_ceiling[speech $quality]}" "${targets[$quality]}; speech at least as close as music"
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (the machine may be shared)"

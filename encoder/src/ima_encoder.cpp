@@ -400,7 +400,7 @@ TSearchEffort EffortOf(TQuality quality) {
       {2, 0, 1, 1},   // fast
       {16, 0, 4, 1},  // good
       // best: paths apart by a 64th of their step, a margin of 4 steps squared
-      {12, 1, 2, 8, 6, 256},
+      {16, 1, 2, 8, 6, 256},
   };
   return kEfforts[static_cast<int>(quality)];
 }
