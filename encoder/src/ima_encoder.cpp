@@ -399,8 +399,8 @@ TSearchEffort EffortOf(TQuality quality) {
   static constexpr TSearchEffort kEfforts[] = {
       {2, 0, 1, 1},   // fast
       {16, 0, 4, 1},  // good
-      // best: paths apart by a 64th of their step, a margin of 4 steps squared
-      {16, 1, 2, 8, 6, 256},
+      // best: paths apart by a 64th of their step, a margin of 2 steps squared
+      {16, 1, 4, 4, 6, 128},
   };
   return kEfforts[static_cast<int>(quality)];
 }
