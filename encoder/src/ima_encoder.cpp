@@ -32,8 +32,8 @@ constexpr int64_t kUnreached = INT64_MAX;
 constexpr int64_t kSearchMemoryBudget = int64_t{16} << 20;
 
 // The paths after one sample, in slots of step index x paths + path, each
-// index's cheapest first; a slot not reached costs kUnreached. Only the step
-// indexes from Lowest to Highest were reached.
+// index's cheapest first; a slot not reached costs kUnreached. No step index
+// outside Lowest to Highest was reached.
 struct TLayer {
   std::vector<int64_t> Cost;
   std::vector<int32_t> Predictor;
