@@ -199,6 +199,9 @@ function conversionJob(file, path) {
     fail(reason) {
       result.element.classList.remove("waiting");
       result.element.classList.add("has-problem");
+      if (text === "") {
+        lines.textContent = path + "\n";
+      }
       const line = document.createElement("span");
       line.className = "page-line";
       line.textContent = "  The page could not finish this file (" + reason + ").\n";
