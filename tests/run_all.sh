@@ -55,6 +55,11 @@ step "release packages (cmake --workflow --preset release), checked as users get
 cmake --workflow --preset release
 timeout --kill-after=30 900 bash tests/packages/check_packages.sh build/release/packages
 
+step "the web page: sondrel.html (preset web), its module in Node.js and the page in Chromium"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
+timeout --kill-after=30 1200 bash tests/web/run_web_tests.sh build/native build/web
+
 version=$(sed -n 's/^project(sondrel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 release_zip() { echo "build/release/packages/sondrel-$version-$1.zip"; }
 

@@ -404,9 +404,10 @@ describe("sondrel.html for people", () => {
     await page.screenshot({ path: join(webBuild, "screenshots", "sondrel-web-phone.png"), fullPage: true });
     await close();
 
-    const wide = await openPage(ways[0], { viewport: { width: 900, height: 1000 } });
+    // The README's picture: the page as a desktop browser first shows it.
+    const wide = await openPage(ways[0], { viewport: { width: 860, height: 1040 } });
     await chooseFiles(wide.page, [join(samplesFolder, "Chord.XA"), join(samplesFolder, "Tone.XA")]);
-    await wide.page.screenshot({ path: join(webBuild, "screenshots", "sondrel-web.png"), fullPage: true });
+    await wide.page.screenshot({ path: join(webBuild, "screenshots", "sondrel-web.png") });
     await wide.close();
   });
 });

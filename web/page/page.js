@@ -360,8 +360,19 @@ async function zipTarget() {
   return { parts: [] };
 }
 
+// fflate writes no ZIP64 records: a ZIP stays under 4 GiB.
+const zipLimit = 2 ** 32 - (64 << 20);
+
 async function downloadAll() {
   const tracks = results.flatMap((result) => result.tracks);
+  const total = tracks.reduce((sum, track) => sum + track.blob.size, 0);
+  if (total > zipLimit) {
+    $("zip-status").textContent =
+      `The WAV files take ${sizeText(total)}, more than one ZIP file holds (4 GB): ` +
+      "convert the folder in parts, or download the files one by one.";
+    announce($("zip-status").textContent);
+    return;
+  }
   const target = await zipTarget();
   if (!target) {
     return;
@@ -385,7 +396,6 @@ async function downloadAll() {
     }
   });
   try {
-    const total = tracks.reduce((sum, track) => sum + track.blob.size, 0);
     let done = 0;
     for (const track of tracks) {
       // WAV data hardly shrinks: stored as it is, which is fast.
