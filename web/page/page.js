@@ -159,7 +159,6 @@ function conversionJob(file, path) {
   $("results").append(result.element);
   results.push(result);
   let text = "";
-  const outputs = new Map();
   const job = {
     start(worker) {
       lines.textContent = "";
@@ -171,24 +170,9 @@ function conversionJob(file, path) {
           text += message.text;
           lines.textContent = text;
           break;
-        case "wav-created":
-          outputs.set(message.output, { name: message.name, parts: [], committed: false });
+        case "wav":
+          addTrack(result, tracks, message.name, message.blob);
           break;
-        case "wav-bytes":
-          // Each piece goes to the browser's store at once, out of the page's memory.
-          outputs.get(message.output).parts.push(new Blob([message.bytes]));
-          break;
-        case "wav-committed":
-          outputs.get(message.output).committed = true;
-          break;
-        case "wav-closed": {
-          const output = outputs.get(message.output);
-          outputs.delete(message.output);
-          if (output.committed) {
-            addTrack(result, tracks, output.name, new Blob(output.parts, { type: "audio/wav" }));
-          }
-          break;
-        }
         case "converted":
           result.element.classList.remove("waiting");
           result.element.classList.toggle("has-problem", message.status !== 0);
@@ -222,7 +206,9 @@ function addTrack(result, list, name, blob) {
   label.textContent = lastPart(name) + " · " + sizeText(blob.size);
   const player = document.createElement("audio");
   player.controls = true;
-  player.preload = "metadata";
+  // A player reads its file only when played: a folder of hundreds of tracks
+  // must not start hundreds of media pipelines.
+  player.preload = "none";
   player.src = track.url;
   player.setAttribute("aria-label", "Play " + lastPart(name));
   const link = document.createElement("a");

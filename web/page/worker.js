@@ -69,23 +69,31 @@ function takeStandardError(module) {
   return module;
 }
 
+// The WAV files being written: their pieces become Blobs at once, which the
+// browser keeps out of the worker's memory; a whole file goes to the page as
+// one Blob once the converter has committed it.
+const outputs = new Map();
+
 const modulePromise = SondrelModule({
   readPageFile,
   onText(bytes) {
     post({ type: "text", text: textDecoder.decode(bytes) });
   },
   onOutputCreated(output, name) {
-    post({ type: "wav-created", output, name });
+    outputs.set(output, { name, pieces: [], committed: false });
   },
   onOutputWritten(output, bytes) {
-    const copy = bytes.slice();
-    post({ type: "wav-bytes", output, bytes: copy }, [copy.buffer]);
+    outputs.get(output).pieces.push(new Blob([bytes]));
   },
   onOutputCommitted(output) {
-    post({ type: "wav-committed", output });
+    outputs.get(output).committed = true;
   },
   onOutputClosed(output) {
-    post({ type: "wav-closed", output });
+    const { name, pieces, committed } = outputs.get(output);
+    outputs.delete(output);
+    if (committed) {
+      post({ type: "wav", name, blob: new Blob(pieces, { type: "audio/wav" }) });
+    }
   },
   print(text) {
     post({ type: "notice", line: text });
@@ -106,15 +114,46 @@ function readableNames(line) {
   return line;
 }
 
-function convert(module, message) {
-  pageFile = message.file;
-  const status = module.ccall(
-    "SondrelConvertPageFile",
-    "number",
-    ["number", "string"],
-    [pageFile.size, message.path],
-  );
-  pageFile = null;
+// Copies the file into the module's memory, in pieces so that no second
+// copy of it is held at once; false when it does not fit or cannot be read.
+async function copyIntoModule(module, file, input) {
+  const piece = 16 << 20;
+  try {
+    for (let at = 0; at < file.size; at += piece) {
+      const bytes = await file.slice(at, Math.min(at + piece, file.size)).arrayBuffer();
+      module.HEAPU8.set(new Uint8Array(bytes), (input >>> 0) + at);
+    }
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+// A file that fits into the module's memory is converted there, in one go.
+// Otherwise the converter reads the File at positions itself, only its
+// header and tracks (which also gives a file that cannot be read its lines).
+async function convert(module, message) {
+  const file = message.file;
+  const input = module._SondrelAllocateInput(file.size);
+  let status;
+  if (input !== 0 && (await copyIntoModule(module, file, input))) {
+    status = module.ccall(
+      "SondrelConvert",
+      "number",
+      ["number", "number", "string"],
+      [input, file.size, message.path],
+    );
+  } else {
+    pageFile = file;
+    status = module.ccall(
+      "SondrelConvertPageFile",
+      "number",
+      ["number", "string"],
+      [file.size, message.path],
+    );
+    pageFile = null;
+  }
+  module._SondrelFreeInput(input);
   post({ type: "converted", status });
 }
 
@@ -166,7 +205,7 @@ onmessage = async (event) => {
   job = message.job;
   try {
     if (message.type === "convert") {
-      convert(module, message);
+      await convert(module, message);
     } else if (message.type === "encode") {
       encode(module, message);
     }
