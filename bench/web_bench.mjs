@@ -1,7 +1,9 @@
 // The timing of web_bench.sh: one native xa2wav run over the batch (its WAV
 // files written beside the inputs, as a user runs it), then one page run over
 // the same folder chosen with "Choose a folder", alternating. The page's time
-// runs from the choice to the last file's result; its memory is sampled from
+// runs from the choice to the last file's result (every file converted, its
+// lines and tracks shown), then for "Download all as ZIP" into a file that
+// only counts (every WAV file made again and zipped); its memory is sampled from
 // /proc every 20 ms: the renderer process that holds the page and its worker,
 // and the browser process, which keeps the WAV files' Blobs.
 //
@@ -82,8 +84,25 @@ const context = await chromium.launchPersistentContext(profile, {
   args: ["--no-sandbox"],
 });
 
+// A save picker whose file only counts what is written to it.
+function countingSavePicker() {
+  window.zipBytes = { count: 0, closed: false };
+  window.showSaveFilePicker = async () => ({
+    createWritable: async () => ({
+      write: async (chunk) => {
+        window.zipBytes.count += chunk.byteLength;
+      },
+      close: async () => {
+        window.zipBytes.closed = true;
+      },
+      abort: async () => {},
+    }),
+  });
+}
+
 async function pageRun() {
   const tab = await context.newPage();
+  await tab.addInitScript(countingSavePicker);
   await tab.goto(pathToFileURL(page).href);
   // Time for the worker to start its module.
   await new Promise((settle) => setTimeout(settle, 1000));
@@ -103,10 +122,17 @@ async function pageRun() {
     { timeout: 600000, polling: 10 },
   );
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  // Then "Download all as ZIP", into a file that keeps nothing: every WAV
+  // file made again and streamed through the ZIP writer.
+  const zipStart = process.hrtime.bigint();
+  await tab.click("#download-all");
+  await tab.waitForFunction(() => window.zipBytes && window.zipBytes.closed, null, { timeout: 600000, polling: 10 });
+  const zipMs = Number(process.hrtime.bigint() - zipStart) / 1e6;
+  const zipBytes = await tab.evaluate(() => window.zipBytes.count);
   clearInterval(sampler);
   const tracks = await tab.$$eval(".track", (tracks) => tracks.length);
   await tab.close();
-  return { ms, idle, peak, tracks };
+  return { ms, zipMs, zipBytes, idle, peak, tracks };
 }
 
 const native = [];
@@ -135,6 +161,7 @@ console.log("| case | median ms |");
 console.log("|---|---|");
 console.log(`| native xa2wav 'batch/*.XA' | ${nativeMs.toFixed(1)} |`);
 console.log(`| sondrel.html, "Choose a folder" to the last result | ${webMs.toFixed(1)} |`);
+console.log(`| sondrel.html, then "Download all as ZIP" (${mib(web[0].zipBytes)} MiB) | ${median(web.map((r) => r.zipMs)).toFixed(1)} |`);
 console.log();
 const speed = nativeMs / webMs;
 console.log(`page speed / native speed: ${speed.toFixed(2)} (target >= 0.5: ${speed >= 0.5 ? "holds" : "MISSED"})`);

@@ -133,7 +133,7 @@ function listed(page) {
     files.map((file) => ({
       lines: file.querySelector(".lines").textContent,
       problem: file.classList.contains("has-problem"),
-      tracks: [...file.querySelectorAll(".track a[download]")].map((link) => link.download),
+      tracks: [...file.querySelectorAll(".track")].map((track) => track.dataset.name.replace(/^.*\//, "")),
     })),
   );
 }
@@ -155,7 +155,7 @@ async function expectNativeFile(page, index, file, shown) {
   assert.equal(shown.lines, native.lines, `${file}: the lines`);
   assert.equal(shown.problem, native.status !== 0, `${file}: the problem mark`);
   assert.deepEqual(shown.tracks, [...native.wavs.keys()], `${file}: the WAV files`);
-  const links = page.locator(".file").nth(index).locator(".track a[download]");
+  const links = page.locator(".file").nth(index).locator(".track button.download");
   for (let t = 0; t < shown.tracks.length; ++t) {
     const got = await download(page, links.nth(t));
     assert.equal(got.name, shown.tracks[t]);
@@ -202,8 +202,12 @@ for (const way of ways) {
       const [shown] = await listed(page);
       await expectNativeFile(page, 0, chord, shown);
       const native = nativeConversion(chord);
+      // A track's player comes when its Play button is pressed.
+      for (let t = 0; t < 2; ++t) {
+        await page.locator(".track button.play").first().click();
+      }
       const players = page.locator(".track audio");
-      assert.equal(await players.count(), 2);
+      await page.waitForFunction(() => document.querySelectorAll(".track audio").length === 2);
       for (let t = 0; t < 2; ++t) {
         const wav = native.wavs.get(`Chord.XA#${t}.wav`);
         const seconds = wav.readUInt32LE(40) / 4 / wav.readUInt32LE(24);

@@ -102,9 +102,13 @@ function sizeText(bytes) {
   return Math.max(1, Math.round(bytes / 1024)) + " KB";
 }
 
-// ---- XA files to WAV.
+// ---- XA files to WAV. Choosing files runs the converter over each of them,
+// for its lines and its tracks; a track's WAV file is made again, by the same
+// converter, when it is played or downloaded, and the ZIP streams them all:
+// no WAV file is kept but those the user asked for, so that a game's whole
+// audio folder never sits in memory at once.
 
-// Every file in the list, in order: its path, its element, its WAV files.
+// Every file in the list, in order: its File, path, element and tracks.
 const results = [];
 
 function lastPart(path) {
@@ -133,7 +137,7 @@ function convertFiles(chosen) {
     if (old >= 0) {
       removeResult(results[old]);
     }
-    addJob(conversionJob(item.file, item.path));
+    addJob(listingJob(item.file, item.path));
   }
   updateButtons();
 }
@@ -142,12 +146,39 @@ function removeResult(result) {
   results.splice(results.indexOf(result), 1);
   result.element.remove();
   for (const track of result.tracks) {
-    URL.revokeObjectURL(track.url);
+    if (track.url) {
+      URL.revokeObjectURL(track.url);
+    }
   }
 }
 
-function conversionJob(file, path) {
-  const result = { path, tracks: [], element: document.createElement("li") };
+// One job of the converter over a result's file: message handlers by type,
+// and what the job comes to once the converter is done.
+function converterJob(result, request, handlers) {
+  return new Promise((resolve, reject) => {
+    const job = {
+      start(worker) {
+        worker.postMessage({ type: "convert", job: job.number, file: result.file, path: result.path, ...request });
+      },
+      handle(message) {
+        if (message.type === "converted") {
+          job.finish();
+          resolve(message.status);
+        } else if (handlers[message.type]) {
+          handlers[message.type](message);
+        }
+      },
+      fail(reason) {
+        job.finish();
+        reject(new Error(reason));
+      },
+    };
+    addJob(job);
+  });
+}
+
+function listingJob(file, path) {
+  const result = { file, path, tracks: [], element: document.createElement("li") };
   result.element.className = "file waiting";
   const lines = document.createElement("pre");
   lines.className = "lines";
@@ -165,19 +196,16 @@ function conversionJob(file, path) {
       worker.postMessage({ type: "convert", job: job.number, file, path });
     },
     handle(message) {
-      switch (message.type) {
-        case "text":
-          text += message.text;
-          lines.textContent = text;
-          break;
-        case "wav":
-          addTrack(result, tracks, message.name, message.blob);
-          break;
-        case "converted":
-          result.element.classList.remove("waiting");
-          result.element.classList.toggle("has-problem", message.status !== 0);
-          job.finish();
-          break;
+      if (message.type === "text") {
+        text += message.text;
+        lines.textContent = text;
+      } else if (message.type === "wav" && message.committed) {
+        addTrack(result, tracks, message.name, message.size);
+      } else if (message.type === "converted") {
+        result.element.classList.remove("waiting");
+        result.element.classList.toggle("has-problem", message.status !== 0);
+        job.finish();
+        announceList();
       }
     },
     fail(reason) {
@@ -191,49 +219,103 @@ function conversionJob(file, path) {
       line.textContent = "  The page could not finish this file (" + reason + ").\n";
       lines.append(line);
       job.finish();
+      announceList();
     },
   };
   return job;
 }
 
-function addTrack(result, list, name, blob) {
-  const track = { name, blob, url: URL.createObjectURL(blob) };
+// The track's WAV file as a Blob, made by converting its file again the first time.
+async function trackBlob(result, track) {
+  if (!track.blob) {
+    let made = null;
+    await converterJob(result, { wanted: track.name }, {
+      wav(message) {
+        if (message.name === track.name && message.blob) {
+          made = message.blob;
+        }
+      },
+    });
+    if (!made) {
+      throw new Error(`${lastPart(track.name)} was not made again: has ${result.path} changed?`);
+    }
+    track.blob = made;
+    track.url = URL.createObjectURL(made);
+  }
+  return track.blob;
+}
+
+function addTrack(result, list, name, size) {
+  const track = { name, size, blob: null, url: null };
   result.tracks.push(track);
   const item = document.createElement("li");
   item.className = "track";
+  item.dataset.name = name;
   const label = document.createElement("span");
   label.className = "track-name";
-  label.textContent = lastPart(name) + " · " + sizeText(blob.size);
-  const player = document.createElement("audio");
-  player.controls = true;
-  // A player reads its file only when played: a folder of hundreds of tracks
-  // must not start hundreds of media pipelines.
-  player.preload = "none";
-  player.src = track.url;
-  player.setAttribute("aria-label", "Play " + lastPart(name));
-  const link = document.createElement("a");
-  link.className = "button secondary";
-  link.href = track.url;
-  link.download = lastPart(name);
-  link.textContent = "Download";
-  link.setAttribute("aria-label", "Download " + lastPart(name));
-  item.append(label, player, link);
+  label.textContent = lastPart(name) + " · " + sizeText(size);
+  const play = document.createElement("button");
+  play.type = "button";
+  play.className = "play";
+  play.textContent = "Play";
+  play.setAttribute("aria-label", "Play " + lastPart(name));
+  const download = document.createElement("button");
+  download.type = "button";
+  download.className = "download secondary";
+  download.textContent = "Download";
+  download.setAttribute("aria-label", "Download " + lastPart(name));
+  const problem = (error) => {
+    label.textContent = `${lastPart(name)}: ${error.message}`;
+    announce(label.textContent);
+  };
+  play.addEventListener("click", async () => {
+    play.disabled = true;
+    try {
+      await trackBlob(result, track);
+      const player = document.createElement("audio");
+      player.controls = true;
+      player.src = track.url;
+      player.setAttribute("aria-label", "Player of " + lastPart(name));
+      play.replaceWith(player);
+      player.focus();
+      await player.play().catch(() => {});
+    } catch (error) {
+      play.disabled = false;
+      problem(error);
+    }
+  });
+  download.addEventListener("click", async () => {
+    download.disabled = true;
+    try {
+      saveBlob(await trackBlob(result, track), lastPart(name));
+    } catch (error) {
+      problem(error);
+    }
+    download.disabled = false;
+  });
+  item.append(label, play, download);
   list.append(item);
 }
 
 function updateButtons() {
-  const busy = running !== null || waiting.length > 0;
+  const busy = results.some((r) => r.element.classList.contains("waiting"));
   const trackCount = results.reduce((sum, result) => sum + result.tracks.length, 0);
   $("download-all").disabled = busy || zipping || trackCount === 0;
   $("clear-results").disabled = busy || zipping || results.length === 0;
-  if (!busy && results.length > 0 && !zipping) {
-    const problems = results.filter((r) => r.element.classList.contains("has-problem")).length;
-    announce(
-      `Converted ${results.length} file${results.length === 1 ? "" : "s"}: ` +
-        `${trackCount} WAV file${trackCount === 1 ? "" : "s"}` +
-        (problems ? `, ${problems} with a problem.` : "."),
-    );
+}
+
+// Once the last chosen file is converted, the list's summary is read out.
+function announceList() {
+  if (results.length === 0 || results.some((r) => r.element.classList.contains("waiting"))) {
+    return;
   }
+  const trackCount = results.reduce((sum, result) => sum + result.tracks.length, 0);
+  const problems = results.filter((r) => r.element.classList.contains("has-problem")).length;
+  announce(
+    `Converted ${results.length} file${results.length === 1 ? "" : "s"}: ` +
+      `${trackCount} WAV file${trackCount === 1 ? "" : "s"}` +
+      (problems ? `, ${problems} with a problem.` : "."),
+  );
 }
 
 // The files of a dropped folder, found through its entries.
@@ -322,12 +404,14 @@ $("clear-results").addEventListener("click", () => {
   updateButtons();
 });
 
-// ---- The ZIP of every WAV file, the tree kept, made piece by piece: into
-// the file the user names where the browser lets the page write one, or
-// else into a Blob of pieces that the browser keeps out of the page's memory.
+// ---- The ZIP of every WAV file, the tree kept, made piece by piece as the
+// converter writes them: into the file the user names where the browser lets
+// the page write one, or else into a Blob of pieces.
 
 let zipping = false;
 const zipName = "sondrel-wav.zip";
+// fflate writes no ZIP64 records: a ZIP stays under 4 GiB.
+const zipLimit = 2 ** 32 - (64 << 20);
 
 async function zipTarget() {
   if (typeof window.showSaveFilePicker === "function") {
@@ -346,17 +430,15 @@ async function zipTarget() {
   return { parts: [] };
 }
 
-// fflate writes no ZIP64 records: a ZIP stays under 4 GiB.
-const zipLimit = 2 ** 32 - (64 << 20);
-
 async function downloadAll() {
-  const tracks = results.flatMap((result) => result.tracks);
-  const total = tracks.reduce((sum, track) => sum + track.blob.size, 0);
+  const total = results.reduce((sum, r) => sum + r.tracks.reduce((s, t) => s + t.size, 0), 0);
+  const trackCount = results.reduce((sum, result) => sum + result.tracks.length, 0);
+  const status = $("zip-status");
   if (total > zipLimit) {
-    $("zip-status").textContent =
+    status.textContent =
       `The WAV files take ${sizeText(total)}, more than one ZIP file holds (4 GB): ` +
       "convert the folder in parts, or download the files one by one.";
-    announce($("zip-status").textContent);
+    announce(status.textContent);
     return;
   }
   const target = await zipTarget();
@@ -365,7 +447,6 @@ async function downloadAll() {
   }
   zipping = true;
   updateButtons();
-  const status = $("zip-status");
   let written = 0;
   let failure = null;
   let writes = Promise.resolve();
@@ -383,33 +464,35 @@ async function downloadAll() {
   });
   try {
     let done = 0;
-    for (const track of tracks) {
+    for (const result of results.filter((r) => r.tracks.length > 0)) {
+      let entry = null;
       // WAV data hardly shrinks: stored as it is, which is fast.
-      const entry = new fflate.ZipPassThrough(track.name);
-      zip.add(entry);
-      const reader = track.blob.stream().getReader();
-      for (;;) {
-        const { done: ended, value } = await reader.read();
-        if (ended) {
-          break;
-        }
-        entry.push(value);
-        done += value.length;
-        // The file's writes keep pace, so that no backlog builds up in memory.
-        await writes;
-        status.textContent = `Making ${zipName}: ${Math.floor((100 * done) / Math.max(total, 1))}%`;
-      }
-      entry.push(new Uint8Array(0), true);
+      await converterJob(result, { streaming: true }, {
+        "wav-begin"(message) {
+          entry = new fflate.ZipPassThrough(message.name);
+          zip.add(entry);
+        },
+        "wav-bytes"(message) {
+          entry.push(message.bytes);
+          done += message.bytes.length;
+        },
+        wav() {
+          entry.push(new Uint8Array(0), true);
+        },
+      });
+      // The file's writes keep pace, so that no backlog builds up in memory.
+      await writes;
       if (failure) {
         throw failure;
       }
+      status.textContent = `Making ${zipName}: ${Math.floor((100 * done) / Math.max(total, 1))}%`;
     }
     zip.end();
     await writes;
     if (failure) {
       throw failure;
     }
-    const summary = `${zipName}: ${tracks.length} WAV file${tracks.length === 1 ? "" : "s"}, ${sizeText(written)}`;
+    const summary = `${zipName}: ${trackCount} WAV file${trackCount === 1 ? "" : "s"}, ${sizeText(written)}`;
     if (target.writable) {
       await target.writable.close();
       status.textContent = `Saved ${summary}.`;

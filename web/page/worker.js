@@ -69,10 +69,14 @@ function takeStandardError(module) {
   return module;
 }
 
-// The WAV files being written: their pieces become Blobs at once, which the
-// browser keeps out of the worker's memory; a whole file goes to the page as
-// one Blob once the converter has committed it.
+// The WAV files of the job at hand. A conversion that lists a file's tracks
+// only counts their bytes; one that makes a track keeps its pieces as Blobs,
+// which the browser holds out of the worker's memory, and hands the page the
+// whole file as one Blob once the converter has committed it; one for the ZIP
+// passes every piece on to the page as it comes.
 const outputs = new Map();
+let wanted = null;
+let streaming = false;
 
 const modulePromise = SondrelModule({
   readPageFile,
@@ -80,20 +84,30 @@ const modulePromise = SondrelModule({
     post({ type: "text", text: textDecoder.decode(bytes) });
   },
   onOutputCreated(output, name) {
-    outputs.set(output, { name, pieces: [], committed: false });
+    outputs.set(output, { name, size: 0, pieces: name === wanted ? [] : null, committed: false });
+    if (streaming) {
+      post({ type: "wav-begin", name });
+    }
   },
   onOutputWritten(output, bytes) {
-    outputs.get(output).pieces.push(new Blob([bytes]));
+    const wav = outputs.get(output);
+    wav.size += bytes.length;
+    if (wav.pieces) {
+      wav.pieces.push(new Blob([bytes]));
+    }
+    if (streaming) {
+      const copy = bytes.slice();
+      post({ type: "wav-bytes", bytes: copy }, [copy.buffer]);
+    }
   },
   onOutputCommitted(output) {
     outputs.get(output).committed = true;
   },
   onOutputClosed(output) {
-    const { name, pieces, committed } = outputs.get(output);
+    const { name, size, pieces, committed } = outputs.get(output);
     outputs.delete(output);
-    if (committed) {
-      post({ type: "wav", name, blob: new Blob(pieces, { type: "audio/wav" }) });
-    }
+    const blob = committed && pieces ? new Blob(pieces, { type: "audio/wav" }) : null;
+    post({ type: "wav", name, size, committed, blob });
   },
   print(text) {
     post({ type: "notice", line: text });
@@ -134,6 +148,8 @@ async function copyIntoModule(module, file, input) {
 // header and tracks (which also gives a file that cannot be read its lines).
 async function convert(module, message) {
   const file = message.file;
+  wanted = message.wanted || null;
+  streaming = Boolean(message.streaming);
   const input = module._SondrelAllocateInput(file.size);
   let status;
   if (input !== 0 && (await copyIntoModule(module, file, input))) {
@@ -154,6 +170,8 @@ async function convert(module, message) {
     pageFile = null;
   }
   module._SondrelFreeInput(input);
+  wanted = null;
+  streaming = false;
   post({ type: "converted", status });
 }
 
