@@ -32,11 +32,12 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
-step "short fuzz run (bash fuzz/run_fuzzer.sh <seconds> runs it longer)"
-bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-60}"
-
-step "short fuzz run of the encoder's WAV reader (bash fuzz/run_wav_reader_fuzzer.sh <seconds>)"
-bash fuzz/run_wav_reader_fuzzer.sh "${FUZZ_SECONDS:-60}"
+# The differential targets compare with a plain model of the rules, so that a
+# wrong answer is a finding as a crash is.
+for target in xa_file xa_differential wav_reader wav_differential; do
+  step "short fuzz run of $target (bash fuzz/run_fuzzer.sh $target <seconds> runs it longer)"
+  bash fuzz/run_fuzzer.sh "$target" "${FUZZ_SECONDS:-60}"
+done
 
 step "Windows builds: 32-bit and 64-bit (MinGW-w64)"
 for preset in win32 win64; do
