@@ -122,6 +122,7 @@ async function pageRun() {
     { timeout: 600000, polling: 10 },
   );
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  const listingPeak = { ...peak };
   // Then "Download all as ZIP", into a file that keeps nothing: every WAV
   // file made again and streamed through the ZIP writer.
   const zipStart = process.hrtime.bigint();
@@ -132,7 +133,7 @@ async function pageRun() {
   clearInterval(sampler);
   const tracks = await tab.$$eval(".track", (tracks) => tracks.length);
   await tab.close();
-  return { ms, zipMs, zipBytes, idle, peak, tracks };
+  return { ms, zipMs, zipBytes, idle, listingPeak, peak, tracks };
 }
 
 const native = [];
@@ -152,7 +153,7 @@ rmSync(profile, { recursive: true, force: true });
 
 const nativeMs = median(native.map((r) => r.ms));
 const webMs = median(web.map((r) => r.ms));
-const growth = (kind) => median(web.map((r) => r.peak[kind] - r.idle[kind]));
+const growth = (kind, phase = "peak") => median(web.map((r) => r[phase][kind] - r.idle[kind]));
 const target = 2 * largest + (64 << 20);
 console.log(`batch: ${inputs.length} XA files, ${mib(native[0].wavBytes)} MiB of WAV, largest input ${mib(largest)} MiB; ${web[0].tracks} tracks in the page`);
 console.log(`load average after timing: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
@@ -165,10 +166,12 @@ console.log(`| sondrel.html, then "Download all as ZIP" (${mib(web[0].zipBytes)}
 console.log();
 const speed = nativeMs / webMs;
 console.log(`page speed / native speed: ${speed.toFixed(2)} (target >= 0.5: ${speed >= 0.5 ? "holds" : "MISSED"})`);
-const renderer = growth("renderer");
-console.log(
-  `renderer (page and worker): idle ${mib(median(web.map((r) => r.idle.renderer)))} MiB, ` +
-    `peak ${mib(median(web.map((r) => r.peak.renderer)))} MiB, growth ${mib(renderer)} MiB ` +
-    `(target < 2 x ${mib(largest)} + 64 = ${mib(target)} MiB: ${renderer < target ? "holds" : "MISSED"})`,
-);
+console.log(`renderer (page and worker): idle ${mib(median(web.map((r) => r.idle.renderer)))} MiB`);
+for (const [phase, label] of [["listingPeak", "converting the folder"], ["peak", "then the ZIP too"]]) {
+  const renderer = growth("renderer", phase);
+  console.log(
+    `  ${label}: growth ${mib(renderer)} MiB ` +
+      `(target < 2 x ${mib(largest)} + 64 = ${mib(target)} MiB: ${renderer < target ? "holds" : "MISSED"})`,
+  );
+}
 console.log(`browser process (the Blobs' store): growth ${mib(growth("browser"))} MiB; other processes: ${mib(growth("other"))} MiB`);

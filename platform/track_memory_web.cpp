@@ -2,17 +2,14 @@
 // mapped, nor given back to the browser page by page.
 #include <cstdlib>
 
-#include "track_memory.h"
+#include "track_memory_pages.h"
 
-void* AllocateTrackMemory(size_t bytes) {
-  if (bytes == 0) {
-    return nullptr;
-  }
+void* AllocateSystemPages(size_t bytes) {
   return std::calloc(bytes, 1);
 }
 
-void FreeTrackMemory(void* memory, size_t) {
+void FreeSystemPages(void* memory, size_t) {
   std::free(memory);
 }
 
-void ReleaseTrackMemoryPages(void*, size_t) {}
+void ReleaseSystemPages(void*, size_t) {}

@@ -411,6 +411,16 @@ describe("sondrel.html for people", () => {
     // The README's picture: the page as a desktop browser first shows it.
     const wide = await openPage(ways[0], { viewport: { width: 860, height: 1040 } });
     await chooseFiles(wide.page, [join(samplesFolder, "Chord.XA"), join(samplesFolder, "Tone.XA")]);
+    await wide.page.locator(".track button.play").first().click();
+    await wide.page.locator(".track audio").evaluate(async (player) => {
+      player.muted = true;
+      if (player.readyState < 1) {
+        await new Promise((loaded) => player.addEventListener("loadedmetadata", loaded, { once: true }));
+      }
+      player.pause();
+      player.currentTime = 1.2;
+      player.blur();
+    });
     await wide.page.screenshot({ path: join(webBuild, "screenshots", "sondrel-web.png") });
     await wide.close();
   });

@@ -128,48 +128,20 @@ function readableNames(line) {
   return line;
 }
 
-// Copies the file into the module's memory, in pieces so that no second
-// copy of it is held at once; false when it does not fit or cannot be read.
-async function copyIntoModule(module, file, input) {
-  const piece = 16 << 20;
-  try {
-    for (let at = 0; at < file.size; at += piece) {
-      const bytes = await file.slice(at, Math.min(at + piece, file.size)).arrayBuffer();
-      module.HEAPU8.set(new Uint8Array(bytes), (input >>> 0) + at);
-    }
-    return true;
-  } catch (error) {
-    return false;
-  }
-}
-
-// A file that fits into the module's memory is converted there, in one go.
-// Otherwise the converter reads the File at positions itself, only its
-// header and tracks (which also gives a file that cannot be read its lines).
-async function convert(module, message) {
-  const file = message.file;
+// The converter reads the File at positions itself, only its header and its
+// tracks: the module's memory holds one track at a time, not the whole file
+// besides, and a file that cannot be read gets the converter's own lines.
+function convert(module, message) {
   wanted = message.wanted || null;
   streaming = Boolean(message.streaming);
-  const input = module._SondrelAllocateInput(file.size);
-  let status;
-  if (input !== 0 && (await copyIntoModule(module, file, input))) {
-    status = module.ccall(
-      "SondrelConvert",
-      "number",
-      ["number", "number", "string"],
-      [input, file.size, message.path],
-    );
-  } else {
-    pageFile = file;
-    status = module.ccall(
-      "SondrelConvertPageFile",
-      "number",
-      ["number", "string"],
-      [file.size, message.path],
-    );
-    pageFile = null;
-  }
-  module._SondrelFreeInput(input);
+  pageFile = message.file;
+  const status = module.ccall(
+    "SondrelConvertPageFile",
+    "number",
+    ["number", "string"],
+    [pageFile.size, message.path],
+  );
+  pageFile = null;
   wanted = null;
   streaming = false;
   post({ type: "converted", status });
@@ -223,7 +195,7 @@ onmessage = async (event) => {
   job = message.job;
   try {
     if (message.type === "convert") {
-      await convert(module, message);
+      convert(module, message);
     } else if (message.type === "encode") {
       encode(module, message);
     }

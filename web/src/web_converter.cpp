@@ -64,7 +64,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelConvert(const uint8_t* bytes, double size, const
 }
 
 // Converts the page's file at hand, of size bytes: only its header and its
-// tracks are read into the module's memory.
+// tracks are read into the module's memory, one track at a time.
 EMSCRIPTEN_KEEPALIVE int SondrelConvertPageFile(double size, const char* path) {
   TPageFileSource input(static_cast<int64_t>(size));
   return ConvertInput(input, path);
