@@ -418,6 +418,7 @@ describe("sondrel.html for people", () => {
         await new Promise((loaded) => player.addEventListener("loadedmetadata", loaded, { once: true }));
       }
       player.pause();
+      player.muted = false;
       player.currentTime = 1.2;
       player.blur();
     });

@@ -94,12 +94,12 @@ function saveBlob(blob, name) {
 
 function sizeText(bytes) {
   if (bytes >= 1 << 30) {
-    return (bytes / (1 << 30)).toFixed(2) + " GB";
+    return (bytes / (1 << 30)).toFixed(2) + "\u00a0GB";
   }
   if (bytes >= 1 << 20) {
-    return (bytes / (1 << 20)).toFixed(1) + " MB";
+    return (bytes / (1 << 20)).toFixed(1) + "\u00a0MB";
   }
-  return Math.max(1, Math.round(bytes / 1024)) + " KB";
+  return Math.max(1, Math.round(bytes / 1024)) + "\u00a0KB";
 }
 
 // ---- XA files to WAV. Choosing files runs the converter over each of them,
