@@ -1,5 +1,6 @@
-// Writes the WAV reader fuzzer's starting corpus: one small file of every
-// layout the encoder reads. Usage: make_wav_seeds <output folder>
+// Writes the WAV reader fuzzers' starting corpus: one small file of every
+// layout the encoder reads, and of each oddity it reads as its peers do.
+// Usage: make_wav_seeds <output folder>
 #include <cstdio>
 #include <string>
 
@@ -31,6 +32,36 @@ int main(int argc, char** argv) {
     layout.Extensible = seed.Extensible;
     const std::string path = std::string(argv[1]) + "/" + seed.Name + ".wav";
     if (!WriteWholeFile(path, WavWithData(layout, EncodeValues(layout, values)))) {
+      std::fprintf(stderr, "make_wav_seeds: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  // The oddities, on 16-bit stereo.
+  const TWavLayout plain;
+  const TBytes format = Chunk("fmt ", FormatChunkBody(plain));
+  const TBytes data = EncodeValues(plain, values);
+  TBytes streamed = WavWithData(plain, data);
+  for (const size_t at : {size_t{4}, size_t{40}}) {
+    streamed[at] = streamed[at + 1] = streamed[at + 2] = streamed[at + 3] = 0xFF;
+  }
+  TBytes partialFrame = WavWithData(plain, TBytes(data.begin(), data.end() - 2));
+  const char kInfo[] = "INFOodd";
+  const TBytes oddList = Chunk("LIST", TBytes(kInfo, kInfo + 7));
+  TBytes withoutPad = format;
+  withoutPad.insert(withoutPad.end(), oddList.begin(), oddList.end() - 1);  // no pad byte
+  const TBytes dataChunk = Chunk("data", data);
+  withoutPad.insert(withoutPad.end(), dataChunk.begin(), dataChunk.end());
+  const struct {
+    const char* Name;
+    TBytes Bytes;
+  } kOddities[] = {
+      {"streamed_sizes", streamed},
+      {"partial_last_frame", partialFrame},
+      {"odd_chunk_without_pad", RiffWave(withoutPad)},
+  };
+  for (const auto& oddity : kOddities) {
+    const std::string path = std::string(argv[1]) + "/" + oddity.Name + ".wav";
+    if (!WriteWholeFile(path, oddity.Bytes)) {
       std::fprintf(stderr, "make_wav_seeds: cannot write %s\n", path.c_str());
       return 1;
     }

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemorySink lines;
   TConsole console{&lines, false, {}};
   TMemoryOutputs outputs;
-  TSampleStream stream;
+  // One for the whole run, as a real run's inputs share one.
+  static TSampleStream stream;
   TConversion conversion{console, outputs, stream};
   TMemorySource input(data, size);
   TRunOutcome run;

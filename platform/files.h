@@ -62,6 +62,16 @@ enum class TPathState { Missing, File, Other };
 // What a name stands for now; a link counts as the name itself.
 TPathState PathState(const std::string& path);
 
+// What tells one existing file from every other: its volume and its number there.
+struct TFileIdentity {
+  uint64_t Volume = 0;
+  uint64_t Index = 0;
+  auto operator<=>(const TFileIdentity&) const = default;
+};
+
+// False when no file of that name exists or it cannot be told.
+bool IdentifyFile(const std::string& path, TFileIdentity& identity);
+
 // True when both names lead to one and the same existing file.
 bool SameExistingFile(const std::string& a, const std::string& b);
 

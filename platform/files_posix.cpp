@@ -184,11 +184,13 @@ TPathState PathState(const std::string& path) {
   return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode) ? TPathState::File : TPathState::Other;
 }
 
-bool SameExistingFile(const std::string& a, const std::string& b) {
-  struct stat first;
-  struct stat second;
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+bool IdentifyFile(const std::string& path, TFileIdentity& identity) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    return false;
+  }
+  identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+  return true;
 }
 
 int64_t CurrentProcessId() {

@@ -195,23 +195,19 @@ TPathState PathState(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TPathState::Other : TPathState::File;
 }
 
-bool SameExistingFile(const std::string& a, const std::string& b) {
-  HANDLE first = OpenForIdentity(a);
-  if (first == INVALID_HANDLE_VALUE) {
+bool IdentifyFile(const std::string& path, TFileIdentity& identity) {
+  HANDLE handle = OpenForIdentity(path);
+  if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
-  HANDLE second = OpenForIdentity(b);
-  bool same = false;
-  if (second != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION one;
-    BY_HANDLE_FILE_INFORMATION other;
-    same = GetFileInformationByHandle(first, &one) && GetFileInformationByHandle(second, &other) &&
-           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
-    CloseHandle(second);
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool told = GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  if (told) {
+    identity = {information.dwVolumeSerialNumber,
+                (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
   }
-  CloseHandle(first);
-  return same;
+  return told;
 }
 
 int64_t CurrentProcessId() {

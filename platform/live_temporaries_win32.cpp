@@ -19,11 +19,14 @@ BOOL WINAPI RemoveAndEnd(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       RemoveLiveTemporaries(RemovePath);
-      break;
+      // The status the system's own handler gives; Wine's would give 0, a
+      // success. Terminated, not exited: the main thread may hold the C
+      // library's locks that an exit would wait for.
+      TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+      return TRUE;
     default:
-      break;
+      return FALSE;
   }
-  return FALSE;  // the next handler, in the end the system's, ends the program
 }
 
 }  // namespace

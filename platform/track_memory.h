@@ -1,6 +1,7 @@
-// Memory for whole tracks, straight from the operating system: large, zeroed,
-// and given back page by page as it is used up (track_memory_posix.cpp,
-// track_memory_win32.cpp).
+// Memory for whole tracks: large, zeroed, and given back page by page as it
+// is used up. Small buffers come from the C heap, which costs no system call
+// and no fresh page; large ones straight from the operating system
+// (track_memory_pages.h).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 // Zero-filled, null when it cannot be had.
 void* AllocateTrackMemory(size_t bytes);
 void FreeTrackMemory(void* memory, size_t bytes);
-// Gives back the pages that lie wholly inside part of a track buffer, once
-// that part is used for the last time; the buffer is still freed as a whole.
-void ReleaseTrackMemoryPages(void* part, size_t bytes);
+// Gives back the pages that lie wholly inside bytes [offset, offset + bytes)
+// of a track buffer of bufferBytes, once that part is used for the last time;
+// the buffer is still freed as a whole.
+void ReleaseTrackMemoryPages(void* buffer, size_t bufferBytes, size_t offset, size_t bytes);

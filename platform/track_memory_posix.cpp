@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "track_memory.h"
+#include "track_memory_pages.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ size_t MappedLength(size_t bytes) {
 
 }  // namespace
 
-void* AllocateTrackMemory(size_t bytes) {
+void* AllocateSystemPages(size_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX - 2 * kHugePageSize) {
     return nullptr;
   }
@@ -56,13 +56,13 @@ void* AllocateTrackMemory(size_t bytes) {
   return memory;
 }
 
-void FreeTrackMemory(void* memory, size_t bytes) {
+void FreeSystemPages(void* memory, size_t bytes) {
   if (memory != nullptr) {
     munmap(memory, MappedLength(bytes));
   }
 }
 
-void ReleaseTrackMemoryPages(void* part, size_t bytes) {
+void ReleaseSystemPages(void* part, size_t bytes) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(part) + page - 1) / page * page;
   const uintptr_t end = (reinterpret_cast<uintptr_t>(part) + bytes) / page * page;

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "track_memory.h"
+#include "track_memory_pages.h"
 
-void* AllocateTrackMemory(size_t bytes) {
+void* AllocateSystemPages(size_t bytes) {
   if (bytes == 0) {
     return nullptr;
   }
@@ -13,13 +13,13 @@ void* AllocateTrackMemory(size_t bytes) {
   return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
 
-void FreeTrackMemory(void* memory, size_t) {
+void FreeSystemPages(void* memory, size_t) {
   if (memory != nullptr) {
     VirtualFree(memory, 0, MEM_RELEASE);
   }
 }
 
-void ReleaseTrackMemoryPages(void* part, size_t bytes) {
+void ReleaseSystemPages(void* part, size_t bytes) {
   // Whole pages inside the piece only; the region itself is released later.
   SYSTEM_INFO system;
   GetSystemInfo(&system);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -354,5 +355,26 @@ TEST(EndToEndSpecialFiles, FifoIsNotAccessible) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, EndToEnd, testing::ValuesIn(Cases()), TCaseName());
+
+// The web page's suite (tests/web/) converts this table's fixtures in the
+// browser and compares with this converter: with SONDREL_WRITE_FIXTURES set
+// to a folder, each case's files are written to <folder>/<case>/.
+TEST(EndToEndFixtures, WrittenForTheWebPage) {
+  const char* target = std::getenv("SONDREL_WRITE_FIXTURES");
+  if (target == nullptr) {
+    GTEST_SKIP() << "only with SONDREL_WRITE_FIXTURES=<folder>";
+  }
+  for (const TEndToEndCase& c : Cases()) {
+    const std::string folder = std::string(target) + "/" + c.Name + "/";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    for (const TFixtureFile& file : c.Files) {
+      if (file.Name.back() == '/') {
+        ASSERT_EQ(mkdir((folder + file.Name).c_str(), 0755), 0) << file.Name;
+      } else {
+        ASSERT_TRUE(WriteWholeFile(folder + file.Name, file.Bytes)) << file.Name;
+      }
+    }
+  }
+}
 
 }  // namespace

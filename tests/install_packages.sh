@@ -14,6 +14,8 @@ packages=(
   sox
   # The guest kernel for the 32-bit Windows programs (tests/guest).
   qemu-system-x86 busybox-static cpio kmod
+  # The web page: built with Emscripten, tested in Chromium (tests/web).
+  emscripten chromium
 )
 # The 32-bit Wine comes from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -29,4 +31,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
+# The web page's npm packages, as web/package-lock.json pins them.
+npm ci --prefix "$(dirname "$0")/../web" --no-audit --no-fund
 bash "$(dirname "$0")/guest/run_in_guest.sh" --prepare

@@ -32,11 +32,12 @@ cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
 
-step "short fuzz run (bash fuzz/run_fuzzer.sh <seconds> runs it longer)"
-bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-60}"
-
-step "short fuzz run of the encoder's WAV reader (bash fuzz/run_wav_reader_fuzzer.sh <seconds>)"
-bash fuzz/run_wav_reader_fuzzer.sh "${FUZZ_SECONDS:-60}"
+# The differential targets compare with a plain model of the rules, so that a
+# wrong answer is a finding as a crash is.
+for target in xa_file xa_differential wav_reader wav_differential; do
+  step "short fuzz run of $target (bash fuzz/run_fuzzer.sh $target <seconds> runs it longer)"
+  bash fuzz/run_fuzzer.sh "$target" "${FUZZ_SECONDS:-60}"
+done
 
 step "Windows builds: 32-bit and 64-bit (MinGW-w64)"
 for preset in win32 win64; do
@@ -54,6 +55,11 @@ bash tests/check_windows_imports.sh x86_64-w64-mingw32-objdump "${programs64[@]}
 step "release packages (cmake --workflow --preset release), checked as users get them"
 cmake --workflow --preset release
 timeout --kill-after=30 900 bash tests/packages/check_packages.sh build/release/packages
+
+step "the web page: sondrel.html (preset web), its module in Node.js and the page in Chromium"
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$jobs"
+timeout --kill-after=30 1200 bash tests/web/run_web_tests.sh build/native build/web
 
 version=$(sed -n 's/^project(sondrel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 release_zip() { echo "build/release/packages/sondrel-$version-$1.zip"; }

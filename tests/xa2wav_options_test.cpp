@@ -167,6 +167,20 @@ std::vector<TRunCase> RunCases() {
        {{"out/a.XA#0.wav", kToneWav},
         {"out/b.XA#0.wav", kToneWav},
         {"out/b.XA#1.wav", kSecondWav}}},
+      // A WAV file of an earlier run is replaced; one this run wrote, for
+      // another input of the same name, is not.
+      {"TwoInputsOfOneNameIntoAFolder",
+       {{"out/", {}},
+        {"out/a.XA#0.wav", Text("older")},
+        {"a.XA", kTone},
+        {"sub/", {}},
+        {"sub/a.XA", kTwoTracks}},
+       {"-o", "out", "a.XA", "sub/a.XA"},
+       "a.XA\r\n" + kTrack0Only +
+           "sub/a.XA\r\n    track #0: present\r\n      write error\r\n    track #1: present\r\n",
+       "xa2wav: out/a.XA#0.wav: not replaced: written earlier in this run\n",
+       2,
+       {{"out/a.XA#0.wav", kToneWav}, {"out/a.XA#1.wav", kSecondWav}}},
       {"OutputFolderOfAMask",
        inputs,
        {"--output-dir=out/", "sub/*.XA"},

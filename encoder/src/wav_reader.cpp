@@ -1,6 +1,5 @@
 #include "wav_reader.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -106,14 +105,24 @@ int16_t FromFloat(double value) {
   return static_cast<int16_t>(std::lround(scaled));
 }
 
+// The floating-point number of these bits; by memcpy, as the web build's C++
+// library has no std::bit_cast.
+template <typename TFloat, typename TBits>
+TFloat FloatOfBits(TBits bits) {
+  static_assert(sizeof(TFloat) == sizeof(TBits));
+  TFloat value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 int16_t ConvertSample(const uint8_t* p, uint16_t tag, uint16_t bits) {
   if (tag == kWaveFormatIeeeFloat) {
     if (bits == 32) {
-      return FromFloat(std::bit_cast<float>(GetU32Le(p)));
+      return FromFloat(FloatOfBits<float>(GetU32Le(p)));
     }
     const uint64_t low = GetU32Le(p);
     const uint64_t high = GetU32Le(p + 4);
-    return FromFloat(std::bit_cast<double>(low | (high << 32)));
+    return FromFloat(FloatOfBits<double>(low | (high << 32)));
   }
   switch (bits) {
     case 8:

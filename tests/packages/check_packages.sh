@@ -3,7 +3,8 @@
 # lintian, installed with dpkg (and removed again at the end) and run from the
 # PATH; the tarball, and `cmake --install` of the native build, against the
 # package; both ZIPs unpacked, their texts and their programs' format and
-# imports (check_zip_under_wine.sh runs their programs). Needs root (dpkg) and
+# imports (check_zip_under_wine.sh runs their programs); the web ZIP's page
+# and README (tests/web runs the page). Needs root (dpkg) and
 # the native build (for the expected WAV files).
 #
 #   bash tests/packages/check_packages.sh [PACKAGES_FOLDER]
@@ -21,7 +22,8 @@ deb=$packages/sondrel_${version}_amd64.deb
 tarball=$packages/sondrel-$version-linux-x86_64.tar.gz
 zip32=$packages/sondrel-$version-win32.zip
 zip64=$packages/sondrel-$version-win64.zip
-for needed in "$deb" "$tarball" "$zip32" "$zip64" "$native_tool"; do
+web_zip=$packages/sondrel-$version-web.zip
+for needed in "$deb" "$tarball" "$zip32" "$zip64" "$web_zip" "$native_tool"; do
   [ -f "$needed" ] || {
     echo "check_packages: $needed is missing: run the release workflow and the native build first" >&2
     exit 1
@@ -162,5 +164,24 @@ echo "-- the 32-bit ZIP"
 check_zip_programs "$zip32" i686-w64-mingw32-objdump pei-i386 win32
 echo "-- the 64-bit ZIP"
 check_zip_programs "$zip64" x86_64-w64-mingw32-objdump pei-x86-64 win64
+
+echo "-- the web ZIP"
+web_folder=sondrel-$version-web
+check "web: the ZIP holds one folder with the page and its README" \
+  same_text "$(unzip -Z1 "$web_zip" | grep -v '/$' | sort)" \
+  "$(printf '%s\n' "$web_folder/README.txt" "$web_folder/sondrel.html")"
+unzip -q "$web_zip" -d "$work/web"
+web_readme=$work/web/$web_folder/README.txt
+check "web: README.txt has CR LF line ends" crlf_only "$web_readme"
+check "web: README.txt is plain ASCII" ascii_only "$web_readme"
+check "web: README.txt is plain text, no line of 80 columns or more" plain_text "$web_readme"
+check "web: README.txt says how to use the page, and that nothing is uploaded" \
+  holds_texts "$web_readme" "Sondrel $version" "sondrel.html" "Nothing is uploaded" \
+  '"Choose XA files"' '"Choose a folder"' '"Download all as ZIP"' '"Make the XA file"'
+# Whatever the page names by an address must be inside it (data: and blob:).
+web_page=$work/web/$web_folder/sondrel.html
+check "web: the page names no address outside itself" \
+  same_text "$(grep -oiE '(src|href|action)=["'"'"']?[a-z]+:' "$web_page" | grep -viE 'data:|blob:' || true)" ""
+check "web: the page holds its version" grep -qF "Sondrel $version" "$web_page"
 
 checks_done check_packages

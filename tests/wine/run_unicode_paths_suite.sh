@@ -2,7 +2,8 @@
 # xa2wav.exe and wav2xa.exe under Wine, in a private prefix: --help with CR LF
 # line ends, folders whose names lie outside the ANSI code page (Cyrillic,
 # accented), and the safe writes (an older WAV file replaced whole, no
-# temporary file left, a read error that keeps the older WAV file). The
+# temporary file left; a read error, Ctrl-C, SIGKILL, a full disk and a
+# read-only folder that keep the older WAV file). The
 # native xa2wav gives the expected bytes. Every step has a time bound.
 #
 #   bash tests/wine/run_unicode_paths_suite.sh [WINDOWS_BUILD [NATIVE_BUILD]]
@@ -91,6 +92,97 @@ rm -f "$dir"/*.wav
 wine_run 120 "$windows_build/tool/TOOL.EXE" "$(windows_path "$dir")\\Chord.XA" >"$work/out.txt" 2>&1
 check "TOOL.EXE keeps the ANSI code page: no match in a Cyrillic folder" \
   grep -q "^No matches for" "$work/out.txt"
+
+# A PCM track of 200 MiB, zeros: its WAV file takes long enough to write
+# that a signal meets the write.
+little_endian32() {
+  local value=$1
+  # shellcheck disable=SC2059
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((value & 255)) $((value >> 8 & 255)) \
+    $((value >> 16 & 255)) $((value >> 24 & 255)))"
+}
+
+big_xa() {
+  local wav=$work/big.wav bytes=$((200 << 20))
+  {
+    printf 'RIFF'
+    little_endian32 $((bytes + 36))
+    printf 'WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data'
+    little_endian32 "$bytes"
+    head -c "$bytes" /dev/zero
+  } >"$wav"
+  "$native_build/encoder/wav2xa" -q --pcm -o "$1" "$wav" && rm "$wav"
+}
+
+# Waits for the temporary file to appear in $1, then sends the signal $2 to
+# the xa2wav.exe of this suite (its command line starts with the program, and
+# names the suite's folder). Prints the temporary file's name.
+signal_during_write() {
+  local folder=$1 signal=$2 temporary pid
+  for ((tries = 0; tries < 3000; ++tries)); do
+    temporary=$(find "$folder" -maxdepth 1 -name '.sondrel-*')
+    [ -n "$temporary" ] && break
+    sleep 0.01
+  done
+  pid=$(pgrep -f "^[^ ]*xa2wav\.exe .*$(basename "$work")") || return 1
+  kill "-$signal" "$pid"
+  basename "$temporary"
+}
+
+dir=$work/signals
+mkdir -p "$dir"
+big_xa "$dir/Big.XA"
+for signal in INT KILL; do
+  printf 'older' >"$dir/Big.XA#0.wav"
+  wine_run 300 "$converter" "$(windows_path "$dir")\\Big.XA" >"$work/out.txt" 2>&1 &
+  runner=$!
+  temporary=$(signal_during_write "$dir" "$signal")
+  wait "$runner"
+  status=$?
+  if [ "$signal" = INT ]; then
+    # STATUS_CONTROL_C_EXIT, as the system ends a program on Ctrl-C; Wine passes its low byte.
+    check "SIGINT during a write: the run ends as on Ctrl-C (status $status)" test "$status" = 58
+  else
+    check "SIGKILL during a write: the run fails (status $status)" test "$status" -ne 0
+  fi
+  check "SIG$signal during a write: the older WAV file is kept" grep -qx older "$dir/Big.XA#0.wav"
+  if [ "$signal" = INT ]; then
+    check "SIGINT during a write: no temporary file is left" no_temporary_file "$dir"
+  else
+    check "SIGKILL during a write: at most the temporary file is left, named as one" \
+      test "$(find "$dir" -name '.sondrel-*' -printf '%f\n')" = "$temporary"
+    rm -f "$dir/$temporary"
+  fi
+done
+rm -rf "$dir"
+
+# A small disk of its own for a full disk, and a read-only one: only root can
+# mount them.
+disk=$work/disk
+read_only=$work/read-only
+mkdir -p "$disk" "$read_only"
+if mount -t tmpfs -o size=400k tmpfs "$disk" 2>/dev/null &&
+  mount -t tmpfs -o ro,size=64k tmpfs "$read_only" 2>/dev/null; then
+  cp samples/Chord.XA "$disk/"
+  printf 'older' >"$disk/Chord.XA#0.wav"
+  wine_run 120 "$converter" "$(windows_path "$disk")\\Chord.XA" >"$work/out.txt" 2>&1
+  status=$?
+  check "a full disk: the run fails with status 2" test "$status" = 2
+  check "a full disk: each track says write error" test "$(grep -c 'write error' "$work/out.txt")" = 2
+  check "a full disk: the older WAV file is kept" grep -qx older "$disk/Chord.XA#0.wav"
+  check "a full disk: no partial or temporary file is left" \
+    test "$(ls -A "$disk" | tr '\n' ' ')" = "Chord.XA Chord.XA#0.wav "
+  wine_run 120 "$converter" -o "$(windows_path "$read_only")" "$(windows_path "$disk")\\Chord.XA" \
+    >"$work/out.txt" 2>&1
+  status=$?
+  check "a read-only output folder: the run fails with status 2" test "$status" = 2
+  check "a read-only output folder: each track says write error" \
+    test "$(grep -c 'write error' "$work/out.txt")" = 2
+  umount "$disk" "$read_only"
+else
+  umount "$disk" 2>/dev/null
+  echo "skip a full disk and a read-only folder: a small tmpfs can be mounted only by root"
+fi
 
 # An input cut between its two tracks: track 0 is written, the older track 1 stays.
 dir=$work/cut

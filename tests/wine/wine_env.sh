@@ -30,10 +30,16 @@ wine_setup() {
     echo "wine_setup: cannot copy the prefix $SONDREL_WINE_TEMPLATE" >&2
     return 1
   fi
-  timeout "${SONDREL_WINEBOOT_SECONDS:-300}" wine wineboot --init >/dev/null 2>&1 || {
-    echo "wine_setup: wineboot failed in $WINEPREFIX" >&2
-    return 1
-  }
+  if ! timeout "${SONDREL_WINEBOOT_SECONDS:-300}" wine wineboot --init >/dev/null 2>&1; then
+    # Wine's loader waits five minutes at most for a new prefix's boot, which
+    # in the guest kernel on a busy machine takes longer and yet goes on: the
+    # prefix is good once the boot has ended and a program starts in it.
+    timeout "${SONDREL_WINEBOOT_SECONDS:-300}" wineserver -w
+    timeout 300 wine cmd /c exit >/dev/null 2>&1 || {
+      echo "wine_setup: wineboot failed in $WINEPREFIX" >&2
+      return 1
+    }
+  fi
   timeout 120 wineserver -w || true
 }
 

@@ -89,7 +89,10 @@ bool ReportReasonLine(TConsole& console, const std::string& subject, int systemE
   if (!NoteConsoleFailure(FlushConsole(console), run)) {
     return false;
   }
-  std::string line = "xa2wav: " + subject + ": " + SystemErrorText(systemError);
+  const std::string reason = systemError == kWrittenEarlierThisRun
+                                 ? "not replaced: written earlier in this run"
+                                 : SystemErrorText(systemError);
+  std::string line = "xa2wav: " + subject + ": " + reason;
   line += console.LineEnd;
   console.Reasons->Write(line.data(), line.size());
   return true;

@@ -18,6 +18,10 @@ enum class TOutcomeKind {
   WriteError,
 };
 
+// A reason of the converter's own where the system's error number would be:
+// the output is a file that this run wrote already, for another input.
+constexpr int kWrittenEarlierThisRun = -1;
+
 struct TOutcome {
   TOutcomeKind Kind = TOutcomeKind::Done;
   int32_t Value = 0;

@@ -164,7 +164,7 @@ TIoStatus WriteDecodedBlocks(TSampleStream& stream, TByteSink& sink, uint8_t* bl
       const size_t decoded = DecodedBytes(layout, k + 2, size);
       if (decoded - released >= kReleaseStep) {
         const size_t upTo = decoded / kReleaseStep * kReleaseStep;
-        ReleaseTrackMemoryPages(blocks + released, upTo - released);
+        ReleaseTrackMemoryPages(blocks, count, released, upTo - released);
         released = upTo;
       }
     }

@@ -46,7 +46,7 @@ TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples) {
     const TIoStatus status = sink.Write(bytes + at, piece);
     written = MovedAll(status, piece) ? Moved(written.Moved + piece)
                                       : Failed(status.SystemError, written.Moved + status.Moved);
-    ReleaseTrackMemoryPages(bytes + at, piece);
+    ReleaseTrackMemoryPages(bytes, total, at, piece);
   }
   FreeSamples(samples);
   return written;

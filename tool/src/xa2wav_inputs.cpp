@@ -8,6 +8,7 @@
 #include "folder_tree.h"
 #include "live_temporaries.h"
 #include "memory_streams.h"
+#include "outputs_written_once.h"
 #include "standard_input.h"
 #include "standard_output_wav.h"
 #include "system_errors.h"
@@ -105,8 +106,10 @@ TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& comm
   TStandardOutputWav standardOutput;
   const std::string outputFolder =
       command.OutputFolderOption.empty() ? "" : JoinPath(command.OutputFolder, "");
-  // The folders of a tree are made again below the output folder.
-  TOutputsInTree inTree(files, outputFolder);
+  // The folders of a tree are made again below the output folder, where
+  // inputs of many folders meet.
+  TOutputsWrittenOnce writtenOnce(files);
+  TOutputsInTree inTree(writtenOnce, outputFolder);
   TOutputFiles& outputs = command.ToStandardOutput ? static_cast<TOutputFiles&>(standardOutput)
                           : outputFolder.empty()   ? static_cast<TOutputFiles&>(files)
                                                    : static_cast<TOutputFiles&>(inTree);

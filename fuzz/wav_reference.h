@@ -1,0 +1,19 @@
+// A plain reference of the WAV reader's rules (docs/robustness.md): the chunks
+// walked in order, each sample converted by its formula in floating point.
+// The differential fuzz target holds the reader to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "wav_reader.h"
+
+struct TReferenceWav {
+  TWavOutcome Outcome;
+  int64_t Frames = 0;
+  int64_t DroppedBytes = 0;
+  std::vector<int16_t> Samples;  // left and right interleaved
+};
+
+TReferenceWav ReferenceReadWav(const uint8_t* data, size_t size);

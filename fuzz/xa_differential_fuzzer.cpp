@@ -1,0 +1,67 @@
+// libFuzzer target: the converter in memory against the plain model of its
+// rules (xa_model.h). Any difference in the lines, the files made or their
+// bytes is a finding, printed with the first place where the two part.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console.h"
+#include "convert_tracks.h"
+#include "memory_streams.h"
+#include "xa_model.h"
+
+namespace {
+
+const char kPath[] = "in.XA";
+
+[[noreturn]] void Differ(const char* what, const std::string& converter, const std::string& model) {
+  std::fprintf(stderr, "%s differ\n-- converter:\n%s\n-- model:\n%s\n", what, converter.c_str(),
+               model.c_str());
+  std::abort();
+}
+
+std::string Names(const std::map<std::string, std::vector<uint8_t>>& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files) {
+    names += name + " (" + std::to_string(bytes.size()) + " bytes)\n";
+  }
+  return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TMemorySink lines;
+  TConsole console{&lines, false, {}};
+  TMemoryOutputs outputs;
+  // One for the whole run, as a real run's inputs share one.
+  static TSampleStream stream;
+  TConversion conversion{console, outputs, stream};
+  TMemorySource input(data, size);
+  TRunOutcome run;
+  if (!ConvertXaFile(conversion, input, kPath, run) || !FlushConsole(console)) {
+    std::abort();  // memory never refuses, so nothing may stop the run
+  }
+  const TModelResult model = ModelConversion(data, size, kPath);
+  const std::string printed(lines.Bytes.begin(), lines.Bytes.end());
+  if (printed != model.Lines) {
+    Differ("lines", printed, model.Lines);
+  }
+  if (Names(outputs.Files) != Names(model.Files)) {
+    Differ("files", Names(outputs.Files), Names(model.Files));
+  }
+  for (const auto& [name, bytes] : outputs.Files) {
+    const std::vector<uint8_t>& expected = model.Files.at(name);
+    if (bytes == expected) {
+      continue;
+    }
+    size_t at = 0;
+    while (bytes[at] == expected[at]) {
+      ++at;
+    }
+    Differ("bytes", name + " at " + std::to_string(at) + ": " + std::to_string(bytes[at]),
+           std::to_string(expected[at]));
+  }
+  return 0;
+}

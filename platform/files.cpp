@@ -1,0 +1,8 @@
+// What the platforms' files have in common.
+#include "files.h"
+
+bool SameExistingFile(const std::string& a, const std::string& b) {
+  TFileIdentity first;
+  TFileIdentity second;
+  return IdentifyFile(a, first) && IdentifyFile(b, second) && first == second;
+}

@@ -1,0 +1,613 @@
+// The page's own script: picks the files, hands them to the worker one job
+// at a time, and shows what comes back: the converter's lines, a player and
+// a download for each WAV file, the ZIP of them all, and the encoder's XA file.
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+
+// ---- The worker, made from the worker's script inside this very file.
+
+const workerUrl = URL.createObjectURL(
+  new Blob([$("worker-source").textContent], { type: "text/javascript" }),
+);
+let worker = null;
+// The job the worker has, and the jobs waiting for it, in order.
+let running = null;
+const waiting = [];
+let nextJobNumber = 1;
+
+function startWorker() {
+  worker = new Worker(workerUrl);
+  worker.onmessage = (event) => {
+    if (running && event.data.job === running.number) {
+      running.receive(event.data);
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    workerFailed(event.message || "the worker stopped");
+  };
+}
+
+// A failed worker is ended and a new one started; its job ends with the reason.
+function workerFailed(reason) {
+  worker.terminate();
+  startWorker();
+  const job = running;
+  if (job) {
+    running = null;
+    job.fail(reason);
+    runNextJob();
+  }
+}
+
+function addJob(job) {
+  job.number = nextJobNumber++;
+  waiting.push(job);
+  runNextJob();
+}
+
+function runNextJob() {
+  if (running || waiting.length === 0) {
+    updateButtons();
+    return;
+  }
+  running = waiting.shift();
+  const job = running;
+  job.finish = () => {
+    if (running === job) {
+      running = null;
+    }
+    runNextJob();
+  };
+  job.receive = (message) => {
+    if (message.type === "failed") {
+      workerFailed(message.reason);
+    } else {
+      job.handle(message);
+    }
+  };
+  job.start(worker);
+  updateButtons();
+}
+
+function announce(text) {
+  $("announcer").textContent = text;
+}
+
+function downloadLink(blob, name, text) {
+  const link = document.createElement("a");
+  link.className = "button";
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.textContent = text;
+  return link;
+}
+
+function saveBlob(blob, name) {
+  const link = downloadLink(blob, name, name);
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+}
+
+function sizeText(bytes) {
+  if (bytes >= 1 << 30) {
+    return (bytes / (1 << 30)).toFixed(2) + "\u00a0GB";
+  }
+  if (bytes >= 1 << 20) {
+    return (bytes / (1 << 20)).toFixed(1) + "\u00a0MB";
+  }
+  return Math.max(1, Math.round(bytes / 1024)) + "\u00a0KB";
+}
+
+// ---- XA files to WAV. Choosing files runs the converter over each of them,
+// for its lines and its tracks; a track's WAV file is made again, by the same
+// converter, when it is played or downloaded, and the ZIP streams them all:
+// no WAV file is kept but those the user asked for, so that a game's whole
+// audio folder never sits in memory at once.
+
+// Every file in the list, in order: its File, path, element and tracks.
+const results = [];
+
+function lastPart(path) {
+  return path.slice(path.lastIndexOf("/") + 1);
+}
+
+// The tree's order of xa2wav -r: each folder's entries sorted by name.
+function comparePaths(a, b) {
+  const x = a.path.split("/");
+  const y = b.path.split("/");
+  for (let i = 0; i < Math.min(x.length, y.length); ++i) {
+    if (x[i] !== y[i]) {
+      return x[i] < y[i] ? -1 : 1;
+    }
+  }
+  return x.length - y.length;
+}
+
+const isXaName = (name) => /\.xa$/i.test(name);
+
+// Files chosen one by one are converted whatever their names; a folder's
+// files only where their names end in .XA, as xa2wav -r takes them.
+function convertFiles(chosen) {
+  for (const item of chosen) {
+    const old = results.findIndex((result) => result.path === item.path);
+    if (old >= 0) {
+      removeResult(results[old]);
+    }
+    addJob(listingJob(item.file, item.path));
+  }
+  updateButtons();
+}
+
+function removeResult(result) {
+  results.splice(results.indexOf(result), 1);
+  result.element.remove();
+  for (const track of result.tracks) {
+    if (track.url) {
+      URL.revokeObjectURL(track.url);
+    }
+  }
+}
+
+// One job of the converter over a result's file: message handlers by type,
+// and what the job comes to once the converter is done.
+function converterJob(result, request, handlers) {
+  return new Promise((resolve, reject) => {
+    const job = {
+      start(worker) {
+        worker.postMessage({ type: "convert", job: job.number, file: result.file, path: result.path, ...request });
+      },
+      handle(message) {
+        if (message.type === "converted") {
+          job.finish();
+          resolve(message.status);
+        } else if (handlers[message.type]) {
+          handlers[message.type](message);
+        }
+      },
+      fail(reason) {
+        job.finish();
+        reject(new Error(reason));
+      },
+    };
+    addJob(job);
+  });
+}
+
+function listingJob(file, path) {
+  const result = { file, path, tracks: [], element: document.createElement("li") };
+  result.element.className = "file waiting";
+  const lines = document.createElement("pre");
+  lines.className = "lines";
+  lines.textContent = path + "\n";
+  const tracks = document.createElement("ul");
+  tracks.className = "tracks";
+  tracks.setAttribute("aria-label", "WAV files of " + path);
+  result.element.append(lines, tracks);
+  $("results").append(result.element);
+  results.push(result);
+  let text = "";
+  const job = {
+    start(worker) {
+      lines.textContent = "";
+      worker.postMessage({ type: "convert", job: job.number, file, path });
+    },
+    handle(message) {
+      if (message.type === "text") {
+        text += message.text;
+        lines.textContent = text;
+      } else if (message.type === "wav" && message.committed) {
+        addTrack(result, tracks, message.name, message.size);
+      } else if (message.type === "converted") {
+        result.element.classList.remove("waiting");
+        result.element.classList.toggle("has-problem", message.status !== 0);
+        job.finish();
+        announceList();
+      }
+    },
+    fail(reason) {
+      result.element.classList.remove("waiting");
+      result.element.classList.add("has-problem");
+      if (text === "") {
+        lines.textContent = path + "\n";
+      }
+      const line = document.createElement("span");
+      line.className = "page-line";
+      line.textContent = "  The page could not finish this file (" + reason + ").\n";
+      lines.append(line);
+      job.finish();
+      announceList();
+    },
+  };
+  return job;
+}
+
+// The track's WAV file as a Blob, made by converting its file again the first time.
+async function trackBlob(result, track) {
+  if (!track.blob) {
+    let made = null;
+    await converterJob(result, { wanted: track.name }, {
+      wav(message) {
+        if (message.name === track.name && message.blob) {
+          made = message.blob;
+        }
+      },
+    });
+    if (!made) {
+      throw new Error(`${lastPart(track.name)} was not made again: has ${result.path} changed?`);
+    }
+    track.blob = made;
+    track.url = URL.createObjectURL(made);
+  }
+  return track.blob;
+}
+
+function addTrack(result, list, name, size) {
+  const track = { name, size, blob: null, url: null };
+  result.tracks.push(track);
+  const item = document.createElement("li");
+  item.className = "track";
+  item.dataset.name = name;
+  const label = document.createElement("span");
+  label.className = "track-name";
+  label.textContent = lastPart(name) + " · " + sizeText(size);
+  const play = document.createElement("button");
+  play.type = "button";
+  play.className = "play";
+  play.textContent = "Play";
+  play.setAttribute("aria-label", "Play " + lastPart(name));
+  const download = document.createElement("button");
+  download.type = "button";
+  download.className = "download secondary";
+  download.textContent = "Download";
+  download.setAttribute("aria-label", "Download " + lastPart(name));
+  const problem = (error) => {
+    label.textContent = `${lastPart(name)}: ${error.message}`;
+    announce(label.textContent);
+  };
+  play.addEventListener("click", async () => {
+    play.disabled = true;
+    try {
+      await trackBlob(result, track);
+      const player = document.createElement("audio");
+      player.controls = true;
+      player.src = track.url;
+      player.setAttribute("aria-label", "Player of " + lastPart(name));
+      play.replaceWith(player);
+      player.focus();
+      await player.play().catch(() => {});
+    } catch (error) {
+      play.disabled = false;
+      problem(error);
+    }
+  });
+  download.addEventListener("click", async () => {
+    download.disabled = true;
+    try {
+      saveBlob(await trackBlob(result, track), lastPart(name));
+    } catch (error) {
+      problem(error);
+    }
+    download.disabled = false;
+  });
+  item.append(label, play, download);
+  list.append(item);
+}
+
+function updateButtons() {
+  const busy = results.some((r) => r.element.classList.contains("waiting"));
+  const trackCount = results.reduce((sum, result) => sum + result.tracks.length, 0);
+  $("download-all").disabled = busy || zipping || trackCount === 0;
+  $("clear-results").disabled = busy || zipping || results.length === 0;
+}
+
+// Once the last chosen file is converted, the list's summary is read out.
+function announceList() {
+  if (results.length === 0 || results.some((r) => r.element.classList.contains("waiting"))) {
+    return;
+  }
+  const trackCount = results.reduce((sum, result) => sum + result.tracks.length, 0);
+  const problems = results.filter((r) => r.element.classList.contains("has-problem")).length;
+  announce(
+    `Converted ${results.length} file${results.length === 1 ? "" : "s"}: ` +
+      `${trackCount} WAV file${trackCount === 1 ? "" : "s"}` +
+      (problems ? `, ${problems} with a problem.` : "."),
+  );
+}
+
+// The files of a dropped folder, found through its entries.
+function readEntries(reader) {
+  return new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+}
+function entryFile(entry) {
+  return new Promise((resolve, reject) => entry.file(resolve, reject));
+}
+async function filesOfEntry(entry, found) {
+  if (entry.isFile) {
+    found.push({ file: await entryFile(entry), path: entry.fullPath.replace(/^\//, "") });
+    return;
+  }
+  const reader = entry.createReader();
+  for (;;) {
+    const batch = await readEntries(reader);
+    if (batch.length === 0) {
+      return;
+    }
+    for (const child of batch) {
+      if (child.isDirectory || isXaName(child.name)) {
+        await filesOfEntry(child, found);
+      }
+    }
+  }
+}
+
+async function droppedFiles(dataTransfer) {
+  const chosen = [];
+  const folders = [];
+  for (const item of dataTransfer.items) {
+    if (item.kind !== "file") {
+      continue;
+    }
+    const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+    if (entry && entry.isDirectory) {
+      folders.push(entry);
+    } else {
+      const file = item.getAsFile();
+      if (file) {
+        chosen.push({ file, path: file.name });
+      }
+    }
+  }
+  for (const folder of folders) {
+    const found = [];
+    await filesOfEntry(folder, found);
+    chosen.push(...found.sort(comparePaths));
+  }
+  return chosen;
+}
+
+$("choose-files").addEventListener("click", () => $("xa-files").click());
+$("choose-folder").addEventListener("click", () => $("xa-folder").click());
+$("xa-files").addEventListener("change", (event) => {
+  convertFiles([...event.target.files].map((file) => ({ file, path: file.name })));
+  event.target.value = "";
+});
+$("xa-folder").addEventListener("change", (event) => {
+  const found = [...event.target.files]
+    .filter((file) => isXaName(file.name))
+    .map((file) => ({ file, path: file.webkitRelativePath || file.name }));
+  convertFiles(found.sort(comparePaths));
+  event.target.value = "";
+});
+
+// A file dropped anywhere must not replace the page.
+for (const type of ["dragover", "drop"]) {
+  window.addEventListener(type, (event) => event.preventDefault());
+}
+const dropZone = $("drop-zone");
+dropZone.addEventListener("dragenter", () => dropZone.classList.add("dragging"));
+dropZone.addEventListener("dragleave", () => dropZone.classList.remove("dragging"));
+dropZone.addEventListener("drop", async (event) => {
+  dropZone.classList.remove("dragging");
+  convertFiles(await droppedFiles(event.dataTransfer));
+});
+
+$("clear-results").addEventListener("click", () => {
+  for (const result of [...results]) {
+    removeResult(result);
+  }
+  $("zip-status").textContent = "";
+  announce("The list is empty.");
+  updateButtons();
+});
+
+// ---- The ZIP of every WAV file, the tree kept, made piece by piece as the
+// converter writes them: into the file the user names where the browser lets
+// the page write one, or else into a Blob of pieces.
+
+let zipping = false;
+const zipName = "sondrel-wav.zip";
+// fflate writes no ZIP64 records: a ZIP stays under 4 GiB.
+const zipLimit = 2 ** 32 - (64 << 20);
+
+async function zipTarget() {
+  if (typeof window.showSaveFilePicker === "function") {
+    try {
+      const handle = await window.showSaveFilePicker({
+        suggestedName: zipName,
+        types: [{ description: "ZIP file", accept: { "application/zip": [".zip"] } }],
+      });
+      return { writable: await handle.createWritable() };
+    } catch (error) {
+      if (error.name === "AbortError") {
+        return null;
+      }
+    }
+  }
+  return { parts: [] };
+}
+
+async function downloadAll() {
+  const total = results.reduce((sum, r) => sum + r.tracks.reduce((s, t) => s + t.size, 0), 0);
+  const trackCount = results.reduce((sum, result) => sum + result.tracks.length, 0);
+  const status = $("zip-status");
+  if (total > zipLimit) {
+    status.textContent =
+      `The WAV files take ${sizeText(total)}, more than one ZIP file holds (4 GB): ` +
+      "convert the folder in parts, or download the files one by one.";
+    announce(status.textContent);
+    return;
+  }
+  const target = await zipTarget();
+  if (!target) {
+    return;
+  }
+  zipping = true;
+  updateButtons();
+  let written = 0;
+  let failure = null;
+  let writes = Promise.resolve();
+  const zip = new fflate.Zip((error, chunk) => {
+    if (error) {
+      failure = error;
+      return;
+    }
+    written += chunk.length;
+    if (target.writable) {
+      writes = writes.then(() => target.writable.write(chunk));
+    } else {
+      target.parts.push(new Blob([chunk]));
+    }
+  });
+  try {
+    let done = 0;
+    for (const result of results.filter((r) => r.tracks.length > 0)) {
+      let entry = null;
+      // WAV data hardly shrinks: stored as it is, which is fast.
+      await converterJob(result, { streaming: true }, {
+        "wav-begin"(message) {
+          entry = new fflate.ZipPassThrough(message.name);
+          zip.add(entry);
+        },
+        "wav-bytes"(message) {
+          entry.push(message.bytes);
+          done += message.bytes.length;
+        },
+        wav() {
+          entry.push(new Uint8Array(0), true);
+        },
+      });
+      // The file's writes keep pace, so that no backlog builds up in memory.
+      await writes;
+      if (failure) {
+        throw failure;
+      }
+      status.textContent = `Making ${zipName}: ${Math.floor((100 * done) / Math.max(total, 1))}%`;
+    }
+    zip.end();
+    await writes;
+    if (failure) {
+      throw failure;
+    }
+    const summary = `${zipName}: ${trackCount} WAV file${trackCount === 1 ? "" : "s"}, ${sizeText(written)}`;
+    if (target.writable) {
+      await target.writable.close();
+      status.textContent = `Saved ${summary}.`;
+    } else {
+      const blob = new Blob(target.parts, { type: "application/zip" });
+      status.textContent = "";
+      status.append(`Made ${summary}. `, downloadLink(blob, zipName, "Save the ZIP again"));
+      saveBlob(blob, zipName);
+    }
+    announce(status.textContent);
+  } catch (error) {
+    if (target.writable) {
+      await target.writable.abort().catch(() => {});
+    }
+    status.textContent = `${zipName} could not be made: ${error.message || error}`;
+    announce(status.textContent);
+  }
+  zipping = false;
+  updateButtons();
+}
+
+$("download-all").addEventListener("click", downloadAll);
+
+// ---- WAV files to XA.
+
+// A name for the XA file: the one given, or the first WAV file's.
+function xaName(track0) {
+  let name = $("xa-name").value.trim().replace(/[\\/]/g, "_");
+  if (name === "") {
+    name = track0.name.replace(/\.wav$/i, "") + ".XA";
+  }
+  return name;
+}
+
+$("encode-form").addEventListener("submit", (event) => {
+  event.preventDefault();
+  const result = $("encode-result");
+  const track0 = $("wav-track0").files[0];
+  const track1 = $("wav-track1").files[0];
+  if (!track0) {
+    result.innerHTML = "";
+    const line = document.createElement("p");
+    line.className = "problem";
+    line.textContent = "Choose a WAV file for track 0 first.";
+    result.append(line);
+    $("wav-track0").focus();
+    return;
+  }
+  const output = xaName(track0);
+  const progress = $("encode-progress");
+  const button = $("encode");
+  button.disabled = true;
+  progress.hidden = false;
+  progress.removeAttribute("value");
+  result.textContent = `Encoding ${output}…`;
+  const notices = [];
+  const done = (element) => {
+    progress.hidden = true;
+    button.disabled = false;
+    result.textContent = "";
+    for (const notice of notices) {
+      const line = document.createElement("p");
+      line.textContent = notice;
+      result.append(line);
+    }
+    result.append(element);
+    announce(element.textContent);
+  };
+  const problem = (text) => {
+    const line = document.createElement("p");
+    line.className = "problem";
+    line.textContent = text;
+    return line;
+  };
+  const job = {
+    start(worker) {
+      worker.postMessage({
+        type: "encode",
+        job: job.number,
+        output,
+        inputs: [track0, track1 || null],
+        like: $("xa-template").files[0] || null,
+        quality: Number($("quality").value),
+      });
+    },
+    handle(message) {
+      switch (message.type) {
+        case "progress":
+          progress.value = message.percent;
+          break;
+        case "notice":
+          notices.push(message.line);
+          break;
+        case "encoded": {
+          const blob = new Blob([message.bytes], { type: "application/octet-stream" });
+          const line = document.createElement("p");
+          const link = downloadLink(blob, output, "Download " + output);
+          line.append(`${output} is ready (${sizeText(blob.size)}). `, link);
+          done(line);
+          link.focus();
+          job.finish();
+          break;
+        }
+        case "encode-failed":
+          done(problem(message.line));
+          job.finish();
+          break;
+      }
+    },
+    fail(reason) {
+      done(problem(`The page could not finish ${output} (${reason}).`));
+      job.finish();
+    },
+  };
+  addJob(job);
+});
+
+startWorker();

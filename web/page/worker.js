@@ -1,0 +1,205 @@
+// The page's worker, after the module's own script (SondrelModule): runs the
+// converter and the encoder, one job at a time, and posts to the page what
+// they make as they make it. The page starts a new worker after any failure.
+"use strict";
+
+// The job at hand: its number, and the browser's File it reads.
+let job = 0;
+let pageFile = null;
+const reader = new FileReaderSync();
+// The bytes of the encoder's standard error since its last line end.
+let errorText = "";
+
+function post(message, transfer) {
+  message.job = job;
+  postMessage(message, transfer || []);
+}
+
+// Reads into target from the page's file at position; the bytes moved, or
+// -1 when the browser refuses (the file went away or changed).
+function readPageFile(position, target) {
+  try {
+    // Pieces, so that no second copy of a whole track is held at once.
+    const piece = 16 << 20;
+    let moved = 0;
+    while (moved < target.length && position + moved < pageFile.size) {
+      const end = Math.min(position + moved + Math.min(piece, target.length - moved), pageFile.size);
+      const bytes = new Uint8Array(reader.readAsArrayBuffer(pageFile.slice(position + moved, end)));
+      if (bytes.length === 0) {
+        break;
+      }
+      target.set(bytes, moved);
+      moved += bytes.length;
+    }
+    return moved;
+  } catch (error) {
+    return -1;
+  }
+}
+
+const textDecoder = new TextDecoder();
+
+// The encoder's progress line ("...:  42%, 0:05 left") gives the bar its
+// percentage; any other line it writes on standard error is a notice.
+function standardErrorByte(byte) {
+  if (byte === 10) {
+    const line = errorText.replace(/^.*\r/s, "");
+    if (!errorText.includes("\r") && line !== "") {
+      post({ type: "notice", line: readableNames(line) });
+    }
+    errorText = "";
+    return;
+  }
+  errorText += String.fromCharCode(byte);
+  if (byte === 37) {
+    const percent = /(\d+)%$/.exec(errorText);
+    if (percent) {
+      post({ type: "progress", percent: Number(percent[1]) });
+    }
+  }
+}
+
+// Standard error stays the module's terminal, so that the encoder shows its
+// progress line; its bytes come here, as they are written.
+function takeStandardError(module) {
+  module.FS.getStream(2).tty.ops = {
+    put_char: (tty, byte) => standardErrorByte(byte),
+    flush: () => {},
+  };
+  return module;
+}
+
+// The WAV files of the job at hand. A conversion that lists a file's tracks
+// only counts their bytes; one that makes a track keeps its pieces as Blobs,
+// which the browser holds out of the worker's memory, and hands the page the
+// whole file as one Blob once the converter has committed it; one for the ZIP
+// passes every piece on to the page as it comes.
+const outputs = new Map();
+let wanted = null;
+let streaming = false;
+
+const modulePromise = SondrelModule({
+  readPageFile,
+  onText(bytes) {
+    post({ type: "text", text: textDecoder.decode(bytes) });
+  },
+  onOutputCreated(output, name) {
+    outputs.set(output, { name, size: 0, pieces: name === wanted ? [] : null, committed: false });
+    if (streaming) {
+      post({ type: "wav-begin", name });
+    }
+  },
+  onOutputWritten(output, bytes) {
+    const wav = outputs.get(output);
+    wav.size += bytes.length;
+    if (wav.pieces) {
+      wav.pieces.push(new Blob([bytes]));
+    }
+    if (streaming) {
+      const copy = bytes.slice();
+      post({ type: "wav-bytes", bytes: copy }, [copy.buffer]);
+    }
+  },
+  onOutputCommitted(output) {
+    outputs.get(output).committed = true;
+  },
+  onOutputClosed(output) {
+    const { name, size, pieces, committed } = outputs.get(output);
+    outputs.delete(output);
+    const blob = committed && pieces ? new Blob(pieces, { type: "audio/wav" }) : null;
+    post({ type: "wav", name, size, committed, blob });
+  },
+  print(text) {
+    post({ type: "notice", line: text });
+  },
+  printErr(text) {
+    post({ type: "notice", line: text });
+  },
+}).then(takeStandardError);
+
+// The folders of the module's file system that the encoder's files lie in;
+// the lines name them as the user knows them.
+const inputFolders = ["/input/track0/", "/input/track1/", "/input/template/"];
+const outputFolder = "/output/";
+function readableNames(line) {
+  for (const folder of [...inputFolders, outputFolder]) {
+    line = line.split(folder).join("");
+  }
+  return line;
+}
+
+// The converter reads the File at positions itself, only its header and its
+// tracks: the module's memory holds one track at a time, not the whole file
+// besides, and a file that cannot be read gets the converter's own lines.
+function convert(module, message) {
+  wanted = message.wanted || null;
+  streaming = Boolean(message.streaming);
+  pageFile = message.file;
+  const status = module.ccall(
+    "SondrelConvertPageFile",
+    "number",
+    ["number", "string"],
+    [pageFile.size, message.path],
+  );
+  pageFile = null;
+  wanted = null;
+  streaming = false;
+  post({ type: "converted", status });
+}
+
+function encode(module, message) {
+  const FS = module.FS;
+  const paths = [];
+  const put = (folder, file) => {
+    if (!file) {
+      return "";
+    }
+    FS.mkdirTree(folder);
+    const path = folder + file.name;
+    FS.writeFile(path, new Uint8Array(reader.readAsArrayBuffer(file)));
+    paths.push(path);
+    return path;
+  };
+  const inputs = [put(inputFolders[0], message.inputs[0]), put(inputFolders[1], message.inputs[1])];
+  const like = put(inputFolders[2], message.like);
+  FS.mkdirTree(outputFolder);
+  const output = outputFolder + message.output;
+  const status = module.ccall(
+    "SondrelEncode",
+    "number",
+    ["string", "string", "string", "string", "number"],
+    [output, like, inputs[0], inputs[1], message.quality],
+  );
+  for (const path of paths) {
+    FS.unlink(path);
+  }
+  if (status !== 0) {
+    const line = module.ccall("SondrelEncodeProblem", "string", [], []);
+    post({ type: "encode-failed", line: readableNames(line) });
+    return;
+  }
+  const bytes = FS.readFile(output);
+  FS.unlink(output);
+  post({ type: "encoded", bytes }, [bytes.buffer]);
+}
+
+onmessage = async (event) => {
+  const message = event.data;
+  let module;
+  try {
+    module = await modulePromise;
+  } catch (error) {
+    postMessage({ type: "failed", job: message.job, reason: String(error) });
+    return;
+  }
+  job = message.job;
+  try {
+    if (message.type === "convert") {
+      convert(module, message);
+    } else if (message.type === "encode") {
+      encode(module, message);
+    }
+  } catch (error) {
+    post({ type: "failed", reason: String(error) });
+  }
+};
