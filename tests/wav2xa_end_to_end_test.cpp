@@ -590,6 +590,38 @@ TEST(EncoderTest, FullDiskLeavesNothing) {
   ExpectOnlyWritten(before, folder.Snapshot(), {});
 }
 
+// The search keeps a history of a whole block per worker; for the largest
+// blocks at the widest search it still stays within its 16 MiB budget.
+TEST(EncoderTest, SearchMemoryStaysWithinItsBudget) {
+  const TConverterUnderTest encoder = EncoderUnderTest();
+  if (encoder.UnderWine || encoder.UnderEmulator) {
+    GTEST_SKIP() << "the memory of Wine or of the emulator would be measured too";
+  }
+  TTestFolder folder;
+  folder.Add({{"tiny.wav", WavFileBytes(44100, NoiseFrames(100, 9000, 3))},
+              {"a.wav", WavFileBytes(44100, NoiseFrames(70000, 9000, 2))}});
+  TRunOptions options;
+  options.MeasurePeakMemory = true;
+  // AddressSanitizer holds freed memory back; only the program's own counts.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.Environment = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                         ":quarantine_size_mb=0"};
+  auto peakKiB = [&](const char* blockSize, const char* input) {
+    const TEncoderRun run = RunEncoder(folder,
+                                       {"-q", "-f", "--quality", "best", "--block-size", blockSize,
+                                        "-o", "{dir}o.XA", std::string("{dir}") + input},
+                                       options);
+    EXPECT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+    EXPECT_GT(run.Result.MaxResidentKiB, 0) << "the peak was never measured";
+    return run.Result.MaxResidentKiB;
+  };
+  const long baseline = peakKiB("2048", "tiny.wav");
+  // The input (273 KiB) and its samples, the output and the history's budget.
+  constexpr long kBoundKiB = 2 * 1024 + 16 * 1024 + 4 * 1024;
+  const long largest = peakKiB("65536", "a.wav");
+  EXPECT_LE(largest, baseline + kBoundKiB) << "baseline " << baseline << " KiB";
+}
+
 // --force replaces an existing file; the inputs stay as they were.
 TEST(EncoderTest, ForceReplacesTheOldOutput) {
   TTestFolder folder;

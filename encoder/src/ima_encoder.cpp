@@ -429,12 +429,17 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
   std::vector<uint8_t> output(static_cast<size_t>(job.Blocks * blockSize));
   job.Output = output.data();
   job.Progress = progress;
-  // Each worker keeps a search history for a whole block: fewer workers for
-  // large blocks keep the histories within the budget.
-  const int paths = ServedPaths(job.Effort);
-  const int64_t historyBytes =
-      FramesPerAdpcmBlock(blockSize) * kStates * paths * static_cast<int64_t>(sizeof(uint32_t));
-  const int64_t affordable = kSearchMemoryBudget / historyBytes;
+  // Each worker keeps a search history for a whole block. One worker's must
+  // fit the budget: the largest blocks, which few files use, are searched with
+  // fewer paths per step index. Then fewer workers keep theirs within it.
+  auto historyBytes = [&] {
+    return FramesPerAdpcmBlock(blockSize) * kStates * ServedPaths(job.Effort) *
+           static_cast<int64_t>(sizeof(uint32_t));
+  };
+  while (job.Effort.PathsPerIndex > 1 && historyBytes() > kSearchMemoryBudget) {
+    job.Effort.PathsPerIndex = ServedPaths(job.Effort) / 2;
+  }
+  const int64_t affordable = kSearchMemoryBudget / historyBytes();
   if (workers > affordable) {
     workers = affordable > 1 ? static_cast<int>(affordable) : 1;
   }
