@@ -116,7 +116,8 @@ TTrackResult ModelTrack(const uint8_t* data, size_t size, int32_t compression, i
     return result;
   }
   const int64_t blocks = length / blockSize;
-  const int64_t dataSize = blocks * (2 * int64_t{blockSize} - 14) * 2;
+  const int64_t wavBytesPerBlock = (2 * int64_t{blockSize} - 14) * 2;
+  const int64_t dataSize = blocks * wavBytesPerBlock;
   if (dataSize > kLargestWavData) {
     result.Line = "      read error";
     return result;
@@ -124,7 +125,6 @@ TTrackResult ModelTrack(const uint8_t* data, size_t size, int32_t compression, i
   result.Wav = WavHeader(sampleRate, static_cast<uint32_t>(dataSize));
   const size_t headerSize = result.Wav.size();
   result.Wav.resize(headerSize + static_cast<size_t>(dataSize));
-  const int64_t wavBytesPerBlock = (2 * int64_t{blockSize} - 14) * 2;
   for (int64_t b = 0; b < blocks; ++b) {
     DecodeBlock(data + offset + b * blockSize, blockSize,
                 result.Wav.data() + headerSize + b * wavBytesPerBlock);
