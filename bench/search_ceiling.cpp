@@ -15,25 +15,12 @@
 
 #include "ima_adpcm.h"
 #include "ima_encoder.h"
-#include "wav_reader.h"
+#include "wav_file.h"
 #include "worker_threads.h"
 
 namespace {
 
 constexpr int32_t kBlockSize = 2048;
-
-bool ReadFrames(const char* path, TStereoSamples& samples) {
-  TFile file;
-  if (!OpenFileForReading(file, path)) {
-    return false;
-  }
-  const TInputBytes source = FileSource(file, FileLength(file));
-  TWavFormat format;
-  const bool read = ReadWavFormat(source, format).Problem == TWavProblem::None &&
-                    ReadWavSamples(source, format, samples).Problem == TWavProblem::None;
-  CloseFile(file);
-  return read;
-}
 
 bool ParseEffort(const char* text, TSearchEffort& effort) {
   if (std::strcmp(text, "fast") == 0 || std::strcmp(text, "good") == 0 ||
@@ -110,7 +97,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   TStereoSamples frames;
-  if (!ReadFrames(argv[1], frames)) {
+  if (!ReadWavFileFrames(argv[1], frames)) {
     std::fprintf(stderr, "search_ceiling: cannot read %s\n", argv[1]);
     return 1;
   }

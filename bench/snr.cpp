@@ -4,24 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "wav_reader.h"
-
-namespace {
-
-bool ReadFrames(const char* path, TStereoSamples& samples) {
-  TFile file;
-  if (!OpenFileForReading(file, path)) {
-    return false;
-  }
-  const TInputBytes source = FileSource(file, FileLength(file));
-  TWavFormat format;
-  const bool read = ReadWavFormat(source, format).Problem == TWavProblem::None &&
-                    ReadWavSamples(source, format, samples).Problem == TWavProblem::None;
-  CloseFile(file);
-  return read;
-}
-
-}  // namespace
+#include "wav_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -30,7 +13,7 @@ int main(int argc, char** argv) {
   }
   TStereoSamples original;
   TStereoSamples decoded;
-  if (!ReadFrames(argv[1], original) || !ReadFrames(argv[2], decoded)) {
+  if (!ReadWavFileFrames(argv[1], original) || !ReadWavFileFrames(argv[2], decoded)) {
     std::fputs("snr: cannot read the WAV files\n", stderr);
     return 1;
   }

@@ -1,0 +1,17 @@
+#include "wav_file.h"
+
+#include "files.h"
+#include "wav_reader.h"
+
+bool ReadWavFileFrames(const char* path, TStereoSamples& samples) {
+  TFile file;
+  if (!OpenFileForReading(file, path)) {
+    return false;
+  }
+  const TInputBytes source = FileSource(file, FileLength(file));
+  TWavFormat format;
+  const bool read = ReadWavFormat(source, format).Problem == TWavProblem::None &&
+                    ReadWavSamples(source, format, samples).Problem == TWavProblem::None;
+  CloseFile(file);
+  return read;
+}
