@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console.h"
-#include "convert_tracks.h"
-#include "memory_streams.h"
+#include "convert_in_memory.h"
 #include "xa_model.h"
 
 namespace {
@@ -32,26 +30,15 @@ std::string Names(const std::map<std::string, std::vector<uint8_t>>& files) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TMemorySink lines;
-  TConsole console{&lines, false, {}};
-  TMemoryOutputs outputs;
-  // One for the whole run, as a real run's inputs share one.
-  static TSampleStream stream;
-  TConversion conversion{console, outputs, stream};
-  TMemorySource input(data, size);
-  TRunOutcome run;
-  if (!ConvertXaFile(conversion, input, kPath, run) || !FlushConsole(console)) {
-    std::abort();  // memory never refuses, so nothing may stop the run
-  }
+  const TInMemoryConversion converted = ConvertInMemory(data, size, kPath);
   const TModelResult model = ModelConversion(data, size, kPath);
-  const std::string printed(lines.Bytes.begin(), lines.Bytes.end());
-  if (printed != model.Lines) {
-    Differ("lines", printed, model.Lines);
+  if (converted.Lines != model.Lines) {
+    Differ("lines", converted.Lines, model.Lines);
   }
-  if (Names(outputs.Files) != Names(model.Files)) {
-    Differ("files", Names(outputs.Files), Names(model.Files));
+  if (Names(converted.Files) != Names(model.Files)) {
+    Differ("files", Names(converted.Files), Names(model.Files));
   }
-  for (const auto& [name, bytes] : outputs.Files) {
+  for (const auto& [name, bytes] : converted.Files) {
     const std::vector<uint8_t>& expected = model.Files.at(name);
     if (bytes == expected) {
       continue;
