@@ -5,7 +5,7 @@
 //
 //   node --test tests/web/page_test.mjs   (after the native and web builds)
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { closeSync, copyFileSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { basename, dirname, join, resolve } from "node:path";
@@ -293,6 +293,39 @@ for (const way of ways) {
         await expectNativeFile(page, i, inputs[i], shown[i]);
       }
       assert.deepEqual(shown.slice(0, 4).map((file) => file.problem), [true, true, true, true]);
+      await close();
+    });
+
+    test("files of every size: tracks across the page's 4 MiB read chunks, and one past 128 MiB read at positions", async () => {
+      const { page, close } = await openPage(way);
+      const mib = 1 << 20;
+      // Bytes that differ everywhere, so that a chunk out of place shows.
+      const noise = (count, seed) => {
+        const bytes = Buffer.alloc(count);
+        for (let i = 0, x = seed; i < count; ++i) {
+          x = (Math.imul(x, 1103515245) + 12345) >>> 0;
+          bytes[i] = x >>> 24;
+        }
+        return bytes;
+      };
+      const first = 5 * mib + 3;
+      const second = 4 * mib + 11;
+      const chunked = writeFile(
+        join(work, "sizes", "Chunked.XA"),
+        xaFile({ tracks: [[40, first], [40 + first, second]] }, noise(first + second, 1)),
+      );
+      const farTrack = 129 * mib;
+      const far = join(work, "sizes", "Far.XA");
+      writeFile(far, xaFile({ tracks: [[farTrack, mib + 5], [0, 0]] }));
+      const descriptor = openSync(far, "r+");
+      writeSync(descriptor, noise(mib + 5, 2), 0, mib + 5, farTrack);
+      closeSync(descriptor);
+      await chooseFiles(page, [chunked, far]);
+      const shown = await listed(page);
+      await expectNativeFile(page, 0, chunked, shown[0]);
+      await expectNativeFile(page, 1, far, shown[1]);
+      assert.equal(shown[1].tracks.length, 1);
+      rmSync(far);
       await close();
     });
 

@@ -1,5 +1,5 @@
-// The page's own script: picks the files, hands them to the worker one job
-// at a time, and shows what comes back: the converter's lines, a player and
+// The page's own script: picks the files, hands them to the worker job by
+// job, and shows what comes back: the converter's lines, a player and
 // a download for each WAV file, the ZIP of them all, and the encoder's XA file.
 "use strict";
 
@@ -11,63 +11,205 @@ const workerUrl = URL.createObjectURL(
   new Blob([$("worker-source").textContent], { type: "text/javascript" }),
 );
 let worker = null;
-// The job the worker has, and the jobs waiting for it, in order.
-let running = null;
+// The jobs not yet handed to the worker, in order, and those it has: the
+// first of them is the one it runs, the next waits in its queue so that it
+// never waits for the page between two jobs.
 const waiting = [];
+const sent = [];
+const sentAtOnce = 2;
 let nextJobNumber = 1;
 
 function startWorker() {
-  worker = new Worker(workerUrl);
-  worker.onmessage = (event) => {
-    if (running && event.data.job === running.number) {
-      running.receive(event.data);
+  const started = new Worker(workerUrl);
+  started.onmessage = (event) => {
+    if (event.data.chunks) {
+      giveBackChunks(event.data.chunks);
+    }
+    const job = sent.find((candidate) => candidate.number === event.data.job);
+    if (job) {
+      job.receive(event.data);
     }
   };
-  worker.onerror = (event) => {
+  started.onerror = (event) => {
     event.preventDefault();
-    workerFailed(event.message || "the worker stopped");
+    // An earlier worker's last words: its jobs went elsewhere already.
+    if (started === worker) {
+      workerFailed(event.message || "the worker stopped");
+    }
   };
+  worker = started;
 }
 
-// A failed worker is ended and a new one started; its job ends with the reason.
+// A failed worker is ended and a new one started; the job it ran ends with
+// the reason, and those behind it go back to the queue, to be read again,
+// since their bytes went with the old worker.
 function workerFailed(reason) {
   worker.terminate();
   startWorker();
-  const job = running;
-  if (job) {
-    running = null;
-    job.fail(reason);
-    runNextJob();
+  const job = sent.shift();
+  for (const behind of sent.splice(0).reverse()) {
+    forgetBytes(behind);
+    waiting.unshift(behind);
   }
+  if (job) {
+    forgetBytes(job);
+    job.fail(reason);
+  }
+  runJobs();
 }
 
 function addJob(job) {
   job.number = nextJobNumber++;
+  job.bytes = null;
+  job.read = job.file ? "unread" : "ready";
+  job.heldBytes = 0;
   waiting.push(job);
-  runNextJob();
+  runJobs();
 }
 
-function runNextJob() {
-  if (running || waiting.length === 0) {
-    updateButtons();
-    return;
+// ---- Reading ahead. The browser reads a chosen file fastest whole and
+// away from the worker: while the worker converts one file, the next ones
+// are read here, two at a time, within a budget. They go into chunks of one
+// size that the worker gives back to be filled again, since buffers left to
+// the garbage collector pile up far past the budget before it comes by.
+
+const readingLanes = 2;
+const readAheadBudget = 16 << 20;
+// A larger file goes to the worker as it is: the converter reads it at
+// positions, only its header and one track at a time.
+const wholeFileLimit = 128 << 20;
+const chunkSize = 4 << 20;
+const spareChunks = [];
+let readsRunning = 0;
+let heldBytes = 0;
+
+function takeChunks(size) {
+  const chunks = [];
+  for (let left = size; left > 0; left -= chunkSize) {
+    chunks.push(spareChunks.pop() || new ArrayBuffer(chunkSize));
   }
-  running = waiting.shift();
-  const job = running;
-  job.finish = () => {
-    if (running === job) {
-      running = null;
+  return chunks;
+}
+
+function giveBackChunks(chunks) {
+  for (const chunk of chunks) {
+    if (chunk.byteLength === chunkSize && spareChunks.length < wholeFileLimit / chunkSize) {
+      spareChunks.push(chunk);
     }
-    runNextJob();
-  };
-  job.receive = (message) => {
-    if (message.type === "failed") {
-      workerFailed(message.reason);
-    } else {
-      job.handle(message);
+  }
+}
+
+// The readers at work. A stream that only its pending read refers to may be
+// collected, and that read then never ends.
+const readersAtWork = new Set();
+
+// The file's bytes in the chunks, or in one buffer of the browser's own
+// where it cannot read into ours: { chunks, chunkSize }.
+async function readWhole(file, chunks) {
+  let reader;
+  try {
+    reader = file.stream().getReader({ mode: "byob" });
+  } catch {
+    giveBackChunks(chunks);
+    return { chunks: [await file.arrayBuffer()], chunkSize: file.size };
+  }
+  readersAtWork.add(reader);
+  try {
+    for (let i = 0; i < chunks.length; ++i) {
+      const length = Math.min(chunkSize, file.size - i * chunkSize);
+      for (let filled = 0; filled < length; ) {
+        const { done, value } = await reader.read(new Uint8Array(chunks[i], filled, length - filled));
+        if (done) {
+          throw new Error("the file is shorter than it was");
+        }
+        chunks[i] = value.buffer;
+        filled += value.byteLength;
+      }
     }
-  };
-  job.start(worker);
+    return { chunks, chunkSize };
+  } catch (error) {
+    giveBackChunks(chunks);
+    throw error;
+  } finally {
+    readersAtWork.delete(reader);
+    reader.releaseLock();
+  }
+}
+
+function forgetBytes(job) {
+  if (job.bytes) {
+    giveBackChunks(job.bytes.chunks);
+  }
+  job.bytes = null;
+  heldBytes -= job.heldBytes;
+  job.heldBytes = 0;
+  if (job.file) {
+    job.read = "unread";
+  }
+}
+
+function readAhead() {
+  for (const job of waiting) {
+    if (readsRunning >= readingLanes) {
+      return;
+    }
+    if (job.read !== "unread") {
+      continue;
+    }
+    const size = job.file.size;
+    if (size > wholeFileLimit) {
+      job.read = "ready";
+      continue;
+    }
+    // In order, so that no later file takes the room of an earlier one.
+    if (heldBytes > 0 && heldBytes + size > readAheadBudget) {
+      return;
+    }
+    job.read = "reading";
+    job.heldBytes = size;
+    heldBytes += size;
+    readsRunning += 1;
+    readWhole(job.file, takeChunks(size))
+      .then(
+        (bytes) => {
+          job.bytes = bytes;
+        },
+        // The worker reads it then, and the converter says what it found.
+        () => {},
+      )
+      .finally(() => {
+        readsRunning -= 1;
+        job.read = "ready";
+        runJobs();
+      });
+  }
+}
+
+function runJobs() {
+  readAhead();
+  while (sent.length < sentAtOnce && waiting.length > 0 && waiting[0].read === "ready") {
+    const job = waiting.shift();
+    sent.push(job);
+    job.finish = () => {
+      const index = sent.indexOf(job);
+      if (index >= 0) {
+        sent.splice(index, 1);
+        forgetBytes(job);
+        runJobs();
+      }
+    };
+    job.receive = (message) => {
+      if (message.type === "failed") {
+        workerFailed(message.reason);
+      } else {
+        job.handle(message);
+      }
+    };
+    // The bytes go with the job; the worker gives their chunks back.
+    const bytes = job.bytes;
+    job.bytes = null;
+    job.start(worker, bytes);
+  }
   updateButtons();
 }
 
@@ -152,13 +294,28 @@ function removeResult(result) {
   }
 }
 
+// The file goes as the bytes read ahead, or else as the File itself.
+function convertMessage(job, bytes, path, request) {
+  return {
+    type: "convert",
+    job: job.number,
+    chunks: bytes ? bytes.chunks : null,
+    chunkSize: bytes ? bytes.chunkSize : 0,
+    size: job.file.size,
+    file: bytes ? null : job.file,
+    path,
+    ...request,
+  };
+}
+
 // One job of the converter over a result's file: message handlers by type,
 // and what the job comes to once the converter is done.
 function converterJob(result, request, handlers) {
   return new Promise((resolve, reject) => {
     const job = {
-      start(worker) {
-        worker.postMessage({ type: "convert", job: job.number, file: result.file, path: result.path, ...request });
+      file: result.file,
+      start(worker, bytes) {
+        worker.postMessage(convertMessage(job, bytes, result.path, request), bytes ? bytes.chunks : []);
       },
       handle(message) {
         if (message.type === "converted") {
@@ -191,9 +348,10 @@ function listingJob(file, path) {
   results.push(result);
   let text = "";
   const job = {
-    start(worker) {
+    file,
+    start(worker, bytes) {
       lines.textContent = "";
-      worker.postMessage({ type: "convert", job: job.number, file, path });
+      worker.postMessage(convertMessage(job, bytes, path, {}), bytes ? bytes.chunks : []);
     },
     handle(message) {
       if (message.type === "text") {

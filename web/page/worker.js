@@ -3,8 +3,12 @@
 // they make as they make it. The page starts a new worker after any failure.
 "use strict";
 
-// The job at hand: its number, and the browser's File it reads.
+// The job at hand: its number, and its file: the bytes the page read, in
+// chunks, or else the browser's File, read here piece by piece.
 let job = 0;
+let pageChunks = null;
+let pageChunkSize = 0;
+let pageSize = 0;
 let pageFile = null;
 const reader = new FileReaderSync();
 // The bytes of the encoder's standard error since its last line end.
@@ -18,18 +22,30 @@ function post(message, transfer) {
 // Reads into target from the page's file at position; the bytes moved, or
 // -1 when the browser refuses (the file went away or changed).
 function readPageFile(position, target) {
+  if (pageChunks) {
+    let moved = 0;
+    while (moved < target.length && position + moved < pageSize) {
+      const at = position + moved;
+      const offset = at % pageChunkSize;
+      const count = Math.min(target.length - moved, pageChunkSize - offset, pageSize - at);
+      target.set(new Uint8Array(pageChunks[Math.floor(at / pageChunkSize)], offset, count), moved);
+      moved += count;
+    }
+    return moved;
+  }
   try {
     // Pieces, so that no second copy of a whole track is held at once.
     const piece = 16 << 20;
     let moved = 0;
     while (moved < target.length && position + moved < pageFile.size) {
       const end = Math.min(position + moved + Math.min(piece, target.length - moved), pageFile.size);
-      const bytes = new Uint8Array(reader.readAsArrayBuffer(pageFile.slice(position + moved, end)));
-      if (bytes.length === 0) {
+      const bytes = reader.readAsArrayBuffer(pageFile.slice(position + moved, end));
+      const count = bytes.byteLength;
+      target.set(new Uint8Array(bytes), moved);
+      if (count === 0) {
         break;
       }
-      target.set(bytes, moved);
-      moved += bytes.length;
+      moved += count;
     }
     return moved;
   } catch (error) {
@@ -128,23 +144,26 @@ function readableNames(line) {
   return line;
 }
 
-// The converter reads the File at positions itself, only its header and its
+// The converter reads its file at positions, only its header and its
 // tracks: the module's memory holds one track at a time, not the whole file
 // besides, and a file that cannot be read gets the converter's own lines.
 function convert(module, message) {
   wanted = message.wanted || null;
   streaming = Boolean(message.streaming);
+  pageChunks = message.chunks;
+  pageChunkSize = message.chunkSize;
+  pageSize = message.size;
   pageFile = message.file;
-  const status = module.ccall(
-    "SondrelConvertPageFile",
-    "number",
-    ["number", "string"],
-    [pageFile.size, message.path],
-  );
-  pageFile = null;
-  wanted = null;
-  streaming = false;
-  post({ type: "converted", status });
+  try {
+    const status = module.ccall("SondrelConvertPageFile", "number", ["number", "string"], [pageSize, message.path]);
+    // The page reads its next files into the chunks again.
+    post({ type: "converted", status, chunks: message.chunks }, message.chunks || []);
+  } finally {
+    pageChunks = null;
+    pageFile = null;
+    wanted = null;
+    streaming = false;
+  }
 }
 
 function encode(module, message) {
