@@ -3,9 +3,10 @@
 // the same folder chosen with "Choose a folder", alternating. The page's time
 // runs from the choice to the last file's result (every file converted, its
 // lines and tracks shown), then for "Download all as ZIP" into a file that
-// only counts (every WAV file made again and zipped); its memory is sampled from
-// /proc every 20 ms: the renderer process that holds the page and its worker,
-// and the browser process, which keeps the WAV files' Blobs.
+// only counts (every WAV file made again and zipped). Its memory is sampled from
+// /proc every 20 ms in a page run of its own after each round: the renderer
+// process that holds the page and its workers, and the browser process, which
+// keeps the WAV files' Blobs.
 //
 //   node bench/web_bench.mjs RUNS BATCH_FOLDER XA2WAV SONDREL_HTML
 import { execFileSync } from "node:child_process";
@@ -100,7 +101,9 @@ function countingSavePicker() {
   });
 }
 
-async function pageRun() {
+// A run that samples the memory is not timed: the sampling takes a good
+// part of one core from the browser.
+async function pageRun({ sampled }) {
   const tab = await context.newPage();
   await tab.addInitScript(countingSavePicker);
   await tab.goto(pathToFileURL(page).href);
@@ -109,6 +112,9 @@ async function pageRun() {
   const idle = processMemory(profile);
   const peak = { ...idle };
   const sampler = setInterval(() => {
+    if (!sampled) {
+      return;
+    }
     const now = processMemory(profile);
     for (const kind of Object.keys(peak)) {
       peak[kind] = Math.max(peak[kind], now[kind]);
@@ -138,22 +144,24 @@ async function pageRun() {
 
 const native = [];
 const web = [];
+const sampledRuns = [];
 for (let run = 0; run < runs; ++run) {
   // A different one goes first in each round.
   if (run % 2 === 0) {
     native.push(nativeRun());
-    web.push(await pageRun());
+    web.push(await pageRun({ sampled: false }));
   } else {
-    web.push(await pageRun());
+    web.push(await pageRun({ sampled: false }));
     native.push(nativeRun());
   }
+  sampledRuns.push(await pageRun({ sampled: true }));
 }
 await context.close();
 rmSync(profile, { recursive: true, force: true });
 
 const nativeMs = median(native.map((r) => r.ms));
 const webMs = median(web.map((r) => r.ms));
-const growth = (kind, phase = "peak") => median(web.map((r) => r[phase][kind] - r.idle[kind]));
+const growth = (kind, phase = "peak") => median(sampledRuns.map((r) => r[phase][kind] - r.idle[kind]));
 const target = 2 * largest + (64 << 20);
 console.log(`batch: ${inputs.length} XA files, ${mib(native[0].wavBytes)} MiB of WAV, largest input ${mib(largest)} MiB; ${web[0].tracks} tracks in the page`);
 console.log(`load average after timing: ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}`);
@@ -166,7 +174,7 @@ console.log(`| sondrel.html, then "Download all as ZIP" (${mib(web[0].zipBytes)}
 console.log();
 const speed = nativeMs / webMs;
 console.log(`page speed / native speed: ${speed.toFixed(2)} (target >= 0.5: ${speed >= 0.5 ? "holds" : "MISSED"})`);
-console.log(`renderer (page and worker): idle ${mib(median(web.map((r) => r.idle.renderer)))} MiB`);
+console.log(`renderer (page and workers): idle ${mib(median(sampledRuns.map((r) => r.idle.renderer)))} MiB, in runs of their own`);
 for (const [phase, label] of [["listingPeak", "converting the folder"], ["peak", "then the ZIP too"]]) {
   const renderer = growth("renderer", phase);
   console.log(

@@ -1,6 +1,6 @@
-// Puts sondrel.html together: the page's HTML with its CSS, fflate's ZIP
-// writer and the page's script inline, and the worker's script (the module
-// with its WebAssembly, then worker.js) as a text block that the page turns
+// Puts sondrel.html together: the page's HTML with its CSS and the page's
+// script inline, and the worker's script (the module with its WebAssembly,
+// fflate's ZIP writer, then worker.js) as a text block that the page turns
 // into a Worker. One file, which needs nothing beside it.
 //
 //   node assemble_page.mjs WEB_SOURCE_FOLDER MODULE_JS VERSION OUTPUT_HTML
@@ -31,12 +31,12 @@ function inline(name, text) {
 }
 
 const workerScript = inline(moduleFile, read(moduleFile)) + "\n" +
+  inline(fflateFile, read(fflateFile)) + "\n" +
   inline("worker.js", read(join(webFolder, "page", "worker.js")));
 const parts = {
   "@VERSION@": version,
   "/*@STYLE@*/": read(join(webFolder, "page", "style.css")),
   "/*@WORKER@*/": workerScript,
-  "/*@FFLATE@*/": inline(fflateFile, read(fflateFile)),
   "/*@PAGE@*/": inline("page.js", read(join(webFolder, "page", "page.js"))),
 };
 let page = read(join(webFolder, "page", "sondrel.html"));

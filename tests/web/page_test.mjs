@@ -500,6 +500,10 @@ function failFirstWorker() {
   window.Worker = class extends RealWorker {
     constructor(...args) {
       super(...args);
+      // The file reader beside it is not the converter's worker.
+      if (args[1]?.name !== "converter") {
+        return;
+      }
       window.workersMade += 1;
       if (window.workersMade === 1) {
         const post = this.postMessage.bind(this);

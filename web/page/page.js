@@ -20,7 +20,7 @@ const sentAtOnce = 2;
 let nextJobNumber = 1;
 
 function startWorker() {
-  const started = new Worker(workerUrl);
+  const started = new Worker(workerUrl, { name: "converter" });
   started.onmessage = (event) => {
     if (event.data.chunks) {
       giveBackChunks(event.data.chunks);
@@ -67,13 +67,14 @@ function addJob(job) {
   runJobs();
 }
 
-// ---- Reading ahead. The browser reads a chosen file fastest whole and
-// away from the worker: while the worker converts one file, the next ones
-// are read here, two at a time, within a budget. They go into chunks of one
-// size that the worker gives back to be filled again, since buffers left to
-// the garbage collector pile up far past the budget before it comes by.
+// ---- Reading ahead. The browser reads a chosen file fastest whole, two
+// at a time, and away from the converter: while its worker converts one
+// file, the next ones are read, within a budget. They go into
+// chunks of one size that the worker gives back to be filled again, since
+// buffers left to the garbage collector pile up far past the budget before
+// it comes by.
 
-const readingLanes = 2;
+const filesAtTheReader = 2;
 const readAheadBudget = 16 << 20;
 // A larger file goes to the worker as it is: the converter reads it at
 // positions, only its header and one track at a time.
@@ -93,47 +94,112 @@ function takeChunks(size) {
 
 function giveBackChunks(chunks) {
   for (const chunk of chunks) {
-    if (chunk.byteLength === chunkSize && spareChunks.length < wholeFileLimit / chunkSize) {
+    if (chunk && chunk.byteLength === chunkSize && spareChunks.length < wholeFileLimit / chunkSize) {
       spareChunks.push(chunk);
     }
   }
 }
 
-// The readers at work. A stream that only its pending read refers to may be
-// collected, and that read then never ends.
-const readersAtWork = new Set();
+// The reader: a worker of its own, since the page's thread, busy with the
+// list, would hold its reads back. Its whole script, made into a Worker
+// below: it reads each file it is sent into the chunks that come with it
+// and sends the chunks back, with ok telling whether they hold the file.
+function readerScript() {
+  // A stream that only its pending read refers to may be collected, and
+  // that read then never ends.
+  const streamsAtWork = new Set();
 
-// The file's bytes in the chunks, or in one buffer of the browser's own
-// where it cannot read into ours: { chunks, chunkSize }.
-async function readWhole(file, chunks) {
-  let reader;
-  try {
-    reader = file.stream().getReader({ mode: "byob" });
-  } catch {
-    giveBackChunks(chunks);
-    return { chunks: [await file.arrayBuffer()], chunkSize: file.size };
-  }
-  readersAtWork.add(reader);
-  try {
-    for (let i = 0; i < chunks.length; ++i) {
-      const length = Math.min(chunkSize, file.size - i * chunkSize);
-      for (let filled = 0; filled < length; ) {
-        const { done, value } = await reader.read(new Uint8Array(chunks[i], filled, length - filled));
-        if (done) {
-          throw new Error("the file is shorter than it was");
-        }
-        chunks[i] = value.buffer;
-        filled += value.byteLength;
-      }
+  async function readWhole(file, chunks, chunkSize) {
+    let stream;
+    try {
+      stream = file.stream().getReader({ mode: "byob" });
+    } catch {
+      // Where the browser reads into no buffer of ours.
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      chunks.forEach((chunk, i) => new Uint8Array(chunk).set(bytes.subarray(i * chunkSize, (i + 1) * chunkSize)));
+      return;
     }
-    return { chunks, chunkSize };
-  } catch (error) {
-    giveBackChunks(chunks);
-    throw error;
-  } finally {
-    readersAtWork.delete(reader);
-    reader.releaseLock();
+    streamsAtWork.add(stream);
+    try {
+      for (let i = 0; i < chunks.length; ++i) {
+        const length = Math.min(chunkSize, file.size - i * chunkSize);
+        for (let filled = 0; filled < length; ) {
+          const { done, value } = await stream.read(new Uint8Array(chunks[i], filled, length - filled));
+          if (done) {
+            throw new Error("the file is shorter than it was");
+          }
+          chunks[i] = value.buffer;
+          filled += value.byteLength;
+        }
+      }
+    } finally {
+      streamsAtWork.delete(stream);
+      stream.releaseLock();
+    }
   }
+
+  onmessage = async (event) => {
+    const { id, file, chunks, chunkSize } = event.data;
+    let ok = true;
+    try {
+      await readWhole(file, chunks, chunkSize);
+    } catch {
+      ok = false;
+    }
+    const whole = chunks.filter((chunk) => chunk.byteLength > 0);
+    postMessage({ id, ok, chunks: whole }, whole);
+  };
+}
+
+const readerUrl = URL.createObjectURL(
+  new Blob([`"use strict";(${readerScript})();`], { type: "text/javascript" }),
+);
+let fileReader = null;
+const readsAtWork = new Map();
+let nextReadNumber = 1;
+
+function startFileReader() {
+  fileReader = new Worker(readerUrl, { name: "reader" });
+  fileReader.onmessage = (event) => {
+    const settle = readsAtWork.get(event.data.id);
+    readsAtWork.delete(event.data.id);
+    settle(event.data);
+  };
+  // Its reads end unread, and those files go to the converter's worker as
+  // they are.
+  fileReader.onerror = (event) => {
+    event.preventDefault();
+    fileReader.terminate();
+    for (const settle of readsAtWork.values()) {
+      settle({ ok: false, chunks: [] });
+    }
+    readsAtWork.clear();
+    startFileReader();
+  };
+}
+
+// Reads the job's file; then the job is ready, with its bytes or, where
+// they could not be read, with its File: the converter's worker reads it
+// then, and the converter says what it found.
+function startReading(job) {
+  const size = job.file.size;
+  job.read = "reading";
+  job.heldBytes = size;
+  heldBytes += size;
+  readsRunning += 1;
+  const chunks = takeChunks(size);
+  const id = nextReadNumber++;
+  readsAtWork.set(id, ({ ok, chunks: back }) => {
+    readsRunning -= 1;
+    if (ok) {
+      job.bytes = { chunks: back, chunkSize };
+    } else {
+      giveBackChunks(back);
+    }
+    job.read = "ready";
+    runJobs();
+  });
+  fileReader.postMessage({ id, file: job.file, chunks, chunkSize }, chunks);
 }
 
 function forgetBytes(job) {
@@ -148,9 +214,11 @@ function forgetBytes(job) {
   }
 }
 
+// The files in the queue's order, two at the reader at a time: the browser
+// reads two at once faster than one after the other.
 function readAhead() {
   for (const job of waiting) {
-    if (readsRunning >= readingLanes) {
+    if (readsRunning >= filesAtTheReader) {
       return;
     }
     if (job.read !== "unread") {
@@ -165,23 +233,7 @@ function readAhead() {
     if (heldBytes > 0 && heldBytes + size > readAheadBudget) {
       return;
     }
-    job.read = "reading";
-    job.heldBytes = size;
-    heldBytes += size;
-    readsRunning += 1;
-    readWhole(job.file, takeChunks(size))
-      .then(
-        (bytes) => {
-          job.bytes = bytes;
-        },
-        // The worker reads it then, and the converter says what it found.
-        () => {},
-      )
-      .finally(() => {
-        readsRunning -= 1;
-        job.read = "ready";
-        runJobs();
-      });
+    startReading(job);
   }
 }
 
@@ -308,19 +360,22 @@ function convertMessage(job, bytes, path, request) {
   };
 }
 
-// One job of the converter over a result's file: message handlers by type,
-// and what the job comes to once the converter is done.
-function converterJob(result, request, handlers) {
+// A job of the worker as a promise: start posts its message, handlers take
+// what the worker sends on the way, by type, and the message of type last
+// ends it, with its value, or with an Error where it names a problem.
+function promisedJob({ file, start, last, value }, handlers) {
   return new Promise((resolve, reject) => {
     const job = {
-      file: result.file,
-      start(worker, bytes) {
-        worker.postMessage(convertMessage(job, bytes, result.path, request), bytes ? bytes.chunks : []);
-      },
+      file,
+      start: (worker, bytes) => start(worker, bytes, job),
       handle(message) {
-        if (message.type === "converted") {
+        if (message.type === last) {
           job.finish();
-          resolve(message.status);
+          if (message.problem) {
+            reject(new Error(message.problem));
+          } else {
+            resolve(value(message));
+          }
         } else if (handlers[message.type]) {
           handlers[message.type](message);
         }
@@ -332,6 +387,37 @@ function converterJob(result, request, handlers) {
     };
     addJob(job);
   });
+}
+
+// One job of the converter over a result's file; it comes to the
+// converter's exit status.
+function converterJob(result, request, handlers) {
+  return promisedJob(
+    {
+      file: result.file,
+      start(worker, bytes, job) {
+        worker.postMessage(convertMessage(job, bytes, result.path, request), bytes ? bytes.chunks : []);
+      },
+      last: "converted",
+      value: (message) => message.status,
+    },
+    handlers,
+  );
+}
+
+// A job of the worker's ZIP writer: "zip-begin" starts a ZIP, to which each
+// streaming conversion adds its WAV files, and "zip-end" writes its end.
+function zipJob(type, handlers) {
+  return promisedJob(
+    {
+      start(worker, bytes, job) {
+        worker.postMessage({ type, job: job.number });
+      },
+      last: "zip-done",
+      value: () => undefined,
+    },
+    handlers,
+  );
 }
 
 function listingJob(file, path) {
@@ -606,50 +692,40 @@ async function downloadAll() {
   zipping = true;
   updateButtons();
   let written = 0;
-  let failure = null;
   let writes = Promise.resolve();
-  const zip = new fflate.Zip((error, chunk) => {
-    if (error) {
-      failure = error;
-      return;
-    }
-    written += chunk.length;
-    if (target.writable) {
-      writes = writes.then(() => target.writable.write(chunk));
-    } else {
-      target.parts.push(new Blob([chunk]));
-    }
-  });
-  try {
-    let done = 0;
-    for (const result of results.filter((r) => r.tracks.length > 0)) {
-      let entry = null;
-      // WAV data hardly shrinks: stored as it is, which is fast.
-      await converterJob(result, { streaming: true }, {
-        "wav-begin"(message) {
-          entry = new fflate.ZipPassThrough(message.name);
-          zip.add(entry);
-        },
-        "wav-bytes"(message) {
-          entry.push(message.bytes);
-          done += message.bytes.length;
-        },
-        wav() {
-          entry.push(new Uint8Array(0), true);
-        },
-      });
-      // The file's writes keep pace, so that no backlog builds up in memory.
-      await writes;
-      if (failure) {
-        throw failure;
+  // The worker makes the ZIP as the converter writes each WAV file, at the
+  // converter's own pace; the page only puts its bytes away.
+  const zipBytes = {
+    "zip-bytes"(message) {
+      const chunk = message.bytes;
+      written += chunk.length;
+      if (target.writable) {
+        writes = writes.then(() => target.writable.write(chunk));
+      } else {
+        target.parts.push(new Blob([chunk]));
       }
-      status.textContent = `Making ${zipName}: ${Math.floor((100 * done) / Math.max(total, 1))}%`;
+    },
+  };
+  try {
+    await zipJob("zip-begin", zipBytes);
+    // One file queued behind the one being zipped, so that the worker goes
+    // straight on, and no more, so that the page's writes keep pace.
+    const files = results.filter((r) => r.tracks.length > 0);
+    const zipFile = (result) => {
+      const job = converterJob(result, { streaming: true }, zipBytes);
+      job.catch(() => {});
+      return job;
+    };
+    let next = files.length > 0 ? zipFile(files[0]) : null;
+    for (let i = 0; i < files.length; ++i) {
+      const current = next;
+      next = i + 1 < files.length ? zipFile(files[i + 1]) : null;
+      await current;
+      await writes;
+      status.textContent = `Making ${zipName}: ${Math.min(99, Math.floor((100 * written) / Math.max(total, 1)))}%`;
     }
-    zip.end();
+    await zipJob("zip-end", zipBytes);
     await writes;
-    if (failure) {
-      throw failure;
-    }
     const summary = `${zipName}: ${trackCount} WAV file${trackCount === 1 ? "" : "s"}, ${sizeText(written)}`;
     if (target.writable) {
       await target.writable.close();
@@ -769,3 +845,4 @@ $("encode-form").addEventListener("submit", (event) => {
 });
 
 startWorker();
+startFileReader();

@@ -89,10 +89,41 @@ function takeStandardError(module) {
 // only counts their bytes; one that makes a track keeps its pieces as Blobs,
 // which the browser holds out of the worker's memory, and hands the page the
 // whole file as one Blob once the converter has committed it; one for the ZIP
-// passes every piece on to the page as it comes.
+// adds each WAV file to the ZIP as the converter writes it.
 const outputs = new Map();
 let wanted = null;
 let streaming = false;
+
+// The ZIP of "Download all", made here rather than in the page, so that its
+// checksums go at the converter's pace and keep the page's thread free.
+let zip = null;
+let zipEntry = null;
+let zipProblem = "";
+let ownPiece = null;
+
+function startZip() {
+  zipProblem = "";
+  zip = new fflate.Zip((error, chunk) => {
+    if (error) {
+      zipProblem = String(error.message || error);
+      return;
+    }
+    // Our own pieces pass through and can be handed over; fflate's records
+    // are copied, since it may keep them.
+    const bytes = chunk === ownPiece ? chunk : chunk.slice();
+    post({ type: "zip-bytes", bytes }, [bytes.buffer]);
+  });
+}
+
+function endZip() {
+  if (zip) {
+    zip.end();
+  } else if (!zipProblem) {
+    zipProblem = "the ZIP was begun by a worker that has stopped";
+  }
+  zip = null;
+  post({ type: "zip-done", problem: zipProblem });
+}
 
 const modulePromise = SondrelModule({
   readPageFile,
@@ -102,7 +133,8 @@ const modulePromise = SondrelModule({
   onOutputCreated(output, name) {
     outputs.set(output, { name, size: 0, pieces: name === wanted ? [] : null, committed: false });
     if (streaming) {
-      post({ type: "wav-begin", name });
+      zipEntry = new fflate.ZipPassThrough(name);
+      zip.add(zipEntry);
     }
   },
   onOutputWritten(output, bytes) {
@@ -112,8 +144,9 @@ const modulePromise = SondrelModule({
       wav.pieces.push(new Blob([bytes]));
     }
     if (streaming) {
-      const copy = bytes.slice();
-      post({ type: "wav-bytes", bytes: copy }, [copy.buffer]);
+      ownPiece = bytes.slice();
+      zipEntry.push(ownPiece);
+      ownPiece = null;
     }
   },
   onOutputCommitted(output) {
@@ -122,6 +155,10 @@ const modulePromise = SondrelModule({
   onOutputClosed(output) {
     const { name, size, pieces, committed } = outputs.get(output);
     outputs.delete(output);
+    if (streaming) {
+      zipEntry.push(new Uint8Array(0), true);
+      zipEntry = null;
+    }
     const blob = committed && pieces ? new Blob(pieces, { type: "audio/wav" }) : null;
     post({ type: "wav", name, size, committed, blob });
   },
@@ -148,6 +185,10 @@ function readableNames(line) {
 // tracks: the module's memory holds one track at a time, not the whole file
 // besides, and a file that cannot be read gets the converter's own lines.
 function convert(module, message) {
+  if (message.streaming && !zip) {
+    post({ type: "converted", status: -1, chunks: message.chunks }, message.chunks || []);
+    return;
+  }
   wanted = message.wanted || null;
   streaming = Boolean(message.streaming);
   pageChunks = message.chunks;
@@ -215,6 +256,11 @@ onmessage = async (event) => {
   try {
     if (message.type === "convert") {
       convert(module, message);
+    } else if (message.type === "zip-begin") {
+      startZip();
+      post({ type: "zip-done", problem: "" });
+    } else if (message.type === "zip-end") {
+      endZip();
     } else if (message.type === "encode") {
       encode(module, message);
     }
