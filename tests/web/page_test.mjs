@@ -71,7 +71,7 @@ const ways = [
 
 // A fresh page at the address; every request that is not the page itself,
 // nor a blob: or data: address of its own, is refused and fails the case.
-async function openPage(way, { initScript, viewport } = {}) {
+async function openPage(way, { initScript, initArgument, viewport } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: viewport || { width: 900, height: 900 } });
   const address = way.address();
   const foreign = [];
@@ -86,7 +86,7 @@ async function openPage(way, { initScript, viewport } = {}) {
     }
   });
   if (initScript) {
-    await context.addInitScript(initScript);
+    await context.addInitScript(initScript, initArgument);
   }
   const page = await context.newPage();
   const errors = [];
@@ -330,7 +330,10 @@ for (const way of ways) {
     });
 
     test("the worker is started again after it fails, and the next file converts", async () => {
-      const { page, close } = await openPage(way, { initScript: failFirstWorker });
+      const { page, close } = await openPage(way, {
+        initScript: failFirstWorker,
+        initArgument: { name: "converter", type: "convert" },
+      });
       const tone = join(samplesFolder, "Tone.XA");
       const chord = join(samplesFolder, "Chord.XA");
       await chooseFiles(page, [chord, tone]);
@@ -340,6 +343,21 @@ for (const way of ways) {
       assert.deepEqual(shown[0].tracks, []);
       await expectNativeFile(page, 1, tone, shown[1]);
       assert.equal(await page.evaluate(() => window.workersMade), 2);
+      await close();
+    });
+
+    test("a file reader that fails: its files go to the converter as they are, and a new reader reads the next", async () => {
+      const { page, close } = await openPage(way, { initScript: failFirstWorker, initArgument: { name: "reader" } });
+      const chord = join(samplesFolder, "Chord.XA");
+      const tone = join(samplesFolder, "Tone.XA");
+      await chooseFiles(page, [chord, tone]);
+      await chooseFiles(page, [join(cases[0].inputs[0])]);
+      const shown = await listed(page);
+      await expectNativeFile(page, 0, chord, shown[0]);
+      await expectNativeFile(page, 1, tone, shown[1]);
+      await expectNativeFile(page, 2, cases[0].inputs[0], shown[2]);
+      // Both files of the first choice were at the first reader.
+      assert.deepEqual(await page.evaluate(() => [window.workersMade, window.messagesRefused]), [2, 2]);
       await close();
     });
 
@@ -493,25 +511,28 @@ function stubSavePicker() {
   });
 }
 
-// The first worker dies on its first job, as a worker that runs out of memory does.
-function failFirstWorker() {
+// The first worker of the page's that has the name stops at its first
+// message (of the type, where one is given), as a worker that runs out of
+// memory does; the workers after it work.
+function failFirstWorker({ name, type }) {
   const RealWorker = window.Worker;
   window.workersMade = 0;
+  window.messagesRefused = 0;
   window.Worker = class extends RealWorker {
     constructor(...args) {
       super(...args);
-      // The file reader beside it is not the converter's worker.
-      if (args[1]?.name !== "converter") {
+      if (args[1]?.name !== name) {
         return;
       }
       window.workersMade += 1;
       if (window.workersMade === 1) {
         const post = this.postMessage.bind(this);
         this.postMessage = (message, transfer) => {
-          if (message.type !== "convert") {
+          if (type && message.type !== type) {
             post(message, transfer);
             return;
           }
+          window.messagesRefused += 1;
           this.terminate();
           setTimeout(() => this.dispatchEvent(new ErrorEvent("error", { message: "out of memory" })), 0);
         };

@@ -159,23 +159,27 @@ const readsAtWork = new Map();
 let nextReadNumber = 1;
 
 function startFileReader() {
-  fileReader = new Worker(readerUrl, { name: "reader" });
-  fileReader.onmessage = (event) => {
+  const started = new Worker(readerUrl, { name: "reader" });
+  started.onmessage = (event) => {
     const settle = readsAtWork.get(event.data.id);
     readsAtWork.delete(event.data.id);
     settle(event.data);
   };
   // Its reads end unread, and those files go to the converter's worker as
-  // they are.
-  fileReader.onerror = (event) => {
+  // they are. An earlier reader's last words change nothing.
+  started.onerror = (event) => {
     event.preventDefault();
-    fileReader.terminate();
+    if (started !== fileReader) {
+      return;
+    }
+    started.terminate();
     for (const settle of readsAtWork.values()) {
       settle({ ok: false, chunks: [] });
     }
     readsAtWork.clear();
     startFileReader();
   };
+  fileReader = started;
 }
 
 // Reads the job's file; then the job is ready, with its bytes or, where
