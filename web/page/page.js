@@ -67,12 +67,13 @@ function addJob(job) {
   runJobs();
 }
 
-// ---- Reading ahead. The browser reads a chosen file fastest whole, two
-// at a time, and away from the converter: while its worker converts one
-// file, the next ones are read, within a budget. They go into
-// chunks of one size that the worker gives back to be filled again, since
-// buffers left to the garbage collector pile up far past the budget before
-// it comes by.
+// ---- Reading ahead. The browser reads a chosen file fastest whole, two at
+// a time, and away from the converter: while its worker converts one file,
+// the next ones are read, as long as the files held stay within a budget (a
+// larger file is held alone). They go into chunks of one size that come
+// back to be filled again, since buffers left to the garbage collector pile
+// up far past the budget before it comes by; the chunks of the largest file
+// so far stay for the next ones.
 
 const filesAtTheReader = 2;
 const readAheadBudget = 16 << 20;
