@@ -117,7 +117,9 @@ function readerScript() {
     } catch {
       // Where the browser reads into no buffer of ours.
       const bytes = new Uint8Array(await file.arrayBuffer());
-      chunks.forEach((chunk, i) => new Uint8Array(chunk).set(bytes.subarray(i * chunkSize, (i + 1) * chunkSize)));
+      chunks.forEach((chunk, i) => {
+        new Uint8Array(chunk).set(bytes.subarray(i * chunkSize, (i + 1) * chunkSize));
+      });
       return;
     }
     streamsAtWork.add(stream);
@@ -727,7 +729,8 @@ async function downloadAll() {
       next = i + 1 < files.length ? zipFile(files[i + 1]) : null;
       await current;
       await writes;
-      status.textContent = `Making ${zipName}: ${Math.min(99, Math.floor((100 * written) / Math.max(total, 1)))}%`;
+      const percent = Math.min(99, Math.floor((100 * written) / Math.max(total, 1)));
+      status.textContent = `Making ${zipName}: ${percent}%`;
     }
     await zipJob("zip-end", zipBytes);
     await writes;

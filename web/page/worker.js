@@ -39,13 +39,12 @@ function readPageFile(position, target) {
     let moved = 0;
     while (moved < target.length && position + moved < pageFile.size) {
       const end = Math.min(position + moved + Math.min(piece, target.length - moved), pageFile.size);
-      const bytes = reader.readAsArrayBuffer(pageFile.slice(position + moved, end));
-      const count = bytes.byteLength;
-      target.set(new Uint8Array(bytes), moved);
-      if (count === 0) {
+      const bytes = new Uint8Array(reader.readAsArrayBuffer(pageFile.slice(position + moved, end)));
+      if (bytes.length === 0) {
         break;
       }
-      moved += count;
+      target.set(bytes, moved);
+      moved += bytes.length;
     }
     return moved;
   } catch (error) {
@@ -185,6 +184,7 @@ function readableNames(line) {
 // tracks: the module's memory holds one track at a time, not the whole file
 // besides, and a file that cannot be read gets the converter's own lines.
 function convert(module, message) {
+  // The ZIP went with a worker that stopped: "zip-end" says so.
   if (message.streaming && !zip) {
     post({ type: "converted", status: -1, chunks: message.chunks }, message.chunks || []);
     return;
@@ -196,7 +196,12 @@ function convert(module, message) {
   pageSize = message.size;
   pageFile = message.file;
   try {
-    const status = module.ccall("SondrelConvertPageFile", "number", ["number", "string"], [pageSize, message.path]);
+    const status = module.ccall(
+      "SondrelConvertPageFile",
+      "number",
+      ["number", "string"],
+      [pageSize, message.path],
+    );
     // The page reads its next files into the chunks again.
     post({ type: "converted", status, chunks: message.chunks }, message.chunks || []);
   } finally {
