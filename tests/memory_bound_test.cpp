@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,11 +27,6 @@ constexpr long kSlackKiB = 4 * 1024;
 TRunResult ConvertMeasured(const TTestFolder& folder, const std::string& mask) {
   TRunOptions options;
   options.MeasurePeakMemory = true;
-  // AddressSanitizer holds freed memory back, to catch late uses; a run's
-  // reuse of its buffers shows only without that hold.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.Environment = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                         ":quarantine_size_mb=0"};
   TRunResult result = RunConverterIn(folder, {mask}, options);
   EXPECT_GT(result.MaxResidentKiB, 0)
       << "the peak memory of the run on " << mask << " was never measured";

@@ -602,10 +602,6 @@ TEST(EncoderTest, SearchMemoryStaysWithinItsBudget) {
               {"a.wav", WavFileBytes(44100, NoiseFrames(70000, 9000, 2))}});
   TRunOptions options;
   options.MeasurePeakMemory = true;
-  // AddressSanitizer holds freed memory back; only the program's own counts.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.Environment = {std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                         ":quarantine_size_mb=0"};
   auto peakKiB = [&](const char* blockSize, const char* input) {
     const TEncoderRun run = RunEncoder(folder,
                                        {"-q", "-f", "--quality", "best", "--block-size", blockSize,

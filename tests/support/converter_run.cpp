@@ -82,6 +82,11 @@ TRunResult RunMeasured(const std::vector<std::string>& argv, TRunOptions options
   std::vector<std::string> launched = {XA_PEAK_MEMORY_PATH, report};
   launched.insert(launched.end(), argv.begin(), argv.end());
   options.MeasurePeakMemory = false;
+  // AddressSanitizer holds freed memory back, to catch late uses; a run's
+  // reuse of its buffers shows only without that hold.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.Environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                ":quarantine_size_mb=0");
   TRunResult result = RunProgram(launched, options);
   if (FILE* in = std::fopen(report, "r")) {
     if (std::fscanf(in, "%ld", &result.MaxResidentKiB) != 1) {

@@ -23,7 +23,7 @@ struct TRunOptions {
   // "NAME=value" entries added to the program's environment.
   std::vector<std::string> Environment;
   // Report the program's peak resident memory (it is then started through
-  // the small launcher xa_peak_memory).
+  // the small launcher xa_peak_memory, without AddressSanitizer's quarantine).
   bool MeasurePeakMemory = false;
 };
 
