@@ -2,7 +2,8 @@
 // a short excerpt, the SNR that each effort reaches when its blocks are
 // decoded by the converter, and the seconds it took.
 // Usage: search_ceiling <excerpt.wav> [effort...]; an effort is
-// kept,small,large,paths[,near,margin] (the fields of TSearchEffort) or fast,
+// kept,small,large,paths[,near,margin] (the fields of TSearchEffort),
+// wN[,B] (the vector search over N step indexes, B paths each) or fast,
 // good, best. Without efforts: the ceiling, a search widened step by step
 // until a step adds under 0.01 dB (or up to PATHS paths per step index,
 // default 64), then each quality and its distance from it.
@@ -29,6 +30,11 @@ bool ParseEffort(const char* text, TSearchEffort& effort) {
                       : text[0] == 'g' ? TQuality::Good
                                        : TQuality::Best);
     return true;
+  }
+  if (text[0] == 'w') {
+    effort.Buckets = 1;
+    const bool parsed = std::sscanf(text + 1, "%d,%d", &effort.Window, &effort.Buckets) >= 1;
+    return parsed && effort.Window > 0;
   }
   long long margin = 0;
   const bool parsed =

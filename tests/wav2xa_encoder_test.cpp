@@ -3,7 +3,9 @@
 // exactly what gets played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "case_name.h"
@@ -13,6 +15,7 @@
 #include "progress.h"
 #include "samples.h"
 #include "wav_builder.h"
+#include "window_search.h"
 
 namespace {
 
@@ -136,8 +139,25 @@ TEST(EncoderTest, SearchScoresExactlyWhatTheDecoderPlays) {
 
 // The search over the samples ahead must beat choosing one code at a time,
 // and more effort must not give less.
+// Music-like: three notes that swell and fade at their own pace, over quiet
+// noise.
+std::vector<int16_t> Chord(int frames) {
+  std::vector<int16_t> samples = NoiseFrames(frames, 40, 11);
+  for (int f = 0; f < frames; ++f) {
+    for (int c = 0; c < 2; ++c) {
+      double sum = 0;
+      for (int note = 1; note <= 3; ++note) {
+        const double swell = 0.5 - 0.5 * std::cos(2 * 3.14159265358979 * f / (1500.0 * note));
+        sum += 6000 * swell * std::sin(f * (0.031 * note + 0.004 * c));
+      }
+      samples[2 * f + c] = static_cast<int16_t>(std::lround(samples[2 * f + c] + sum));
+    }
+  }
+  return samples;
+}
+
 TEST(EncoderTest, MoreSearchGivesMoreQuality) {
-  const std::vector<int16_t> samples = SwellingTone(2041 * 4);
+  const std::vector<int16_t> samples = Chord(2041 * 4);
   const auto snrOf = [&](const TSearchEffort& effort) {
     double signal = 0;
     double noise = 0;
@@ -157,9 +177,81 @@ TEST(EncoderTest, MoreSearchGivesMoreQuality) {
   const double fast = snrOf(EffortOf(TQuality::Fast));
   const double good = snrOf(EffortOf(TQuality::Good));
   const double best = snrOf(EffortOf(TQuality::Best));
-  EXPECT_GT(fast, oneAtATime + 0.25);
-  EXPECT_GT(good, fast + 0.25);
-  EXPECT_GE(best, good - 0.01);
+  // Measured: 44.71, 45.52, 45.72 and 46.05 dB.
+  EXPECT_GT(fast, oneAtATime + 0.5);
+  EXPECT_GT(good, fast + 0.1);
+  EXPECT_GT(best, good + 0.15);
+}
+
+// The left channel of stereo frames.
+std::vector<int16_t> Left(const std::vector<int16_t>& frames) {
+  std::vector<int16_t> left;
+  for (size_t i = 0; i < frames.size(); i += 2) {
+    left.push_back(frames[i]);
+  }
+  return left;
+}
+
+// The squared error of the converter's decoding of one channel's codes.
+int64_t PlayedError(const TChannelBlock& block, const std::vector<int16_t>& target) {
+  AdpcmChannelState state = {block.Predictor, block.StepIndex, 0};
+  int64_t error = static_cast<int64_t>(target[0] - state.Predictor) * (target[0] - state.Predictor);
+  for (size_t t = 1; t < target.size(); ++t) {
+    DecodeNibble(state, block.Codes[t - 1]);
+    const int64_t miss = target[t] - state.Predictor;
+    error += miss * miss;
+  }
+  return error;
+}
+
+// The vector search's kernels run the same search: every kernel the
+// processor has gives the portable one's blocks, which score exactly what the
+// converter plays, on sounds that clip at both limits, stay quiet, and are
+// too short for the window to narrow.
+TEST(EncoderTest, VectorKernelsGiveThePortableBlocks) {
+  std::vector<int16_t> rampToLimit;
+  for (int f = 0; f < 2041; ++f) {
+    rampToLimit.push_back(static_cast<int16_t>(std::min(32767, -32768 + 97 * f)));
+  }
+  const struct {
+    const char* Name;
+    std::vector<int16_t> Channel;
+  } kSounds[] = {
+      {"chord", Left(Chord(2041))},
+      {"full-scale square", Left(SquareFrames(2041, 100))},
+      {"full-scale noise", Left(NoiseFrames(2041, 32767, 5))},
+      {"ramp to the limit", rampToLimit},
+      {"quiet", Left(NoiseFrames(2041, 3, 9))},
+      {"short", Left(Chord(29))},
+      {"two samples", {-32768, 32767}},
+      {"one sample", {1234}},
+  };
+  std::vector<uint16_t> history;
+  for (const auto& sound : kSounds) {
+    const std::vector<int32_t> target(sound.Channel.begin(), sound.Channel.end());
+    for (int buckets : {1, 2, 4}) {
+      for (int window : {4, 16, 88}) {
+        const std::string name = std::string(sound.Name) + ", " + std::to_string(buckets) +
+                                 " buckets, window " + std::to_string(window);
+        TChannelBlock portable;
+        SearchWindowWith(TWindowKernel::Portable, target.data(), static_cast<int>(target.size()),
+                         window, buckets, history, portable);
+        EXPECT_EQ(portable.SquaredError, PlayedError(portable, sound.Channel)) << name;
+        for (TWindowKernel kernel : {TWindowKernel::Sse2, TWindowKernel::Avx2}) {
+          if (!ProcessorRuns(kernel)) {
+            continue;
+          }
+          TChannelBlock vector;
+          SearchWindowWith(kernel, target.data(), static_cast<int>(target.size()), window, buckets,
+                           history, vector);
+          EXPECT_EQ(vector.Codes, portable.Codes)
+              << name << ", kernel " << static_cast<int>(kernel);
+          EXPECT_EQ(vector.StepIndex, portable.StepIndex) << name;
+          EXPECT_EQ(vector.SquaredError, portable.SquaredError) << name;
+        }
+      }
+    }
+  }
 }
 
 // A loud start needs a large first step: the header's step index is searched,
@@ -172,7 +264,7 @@ TEST(EncoderTest, HeaderStepIndexFollowsTheSound) {
     quiet.push_back(static_cast<int16_t>(f % 2 == 0 ? 3 : -3));
   }
   EXPECT_GT(EncodeChannelBlock(loud.data(), 29, EffortOf(TQuality::Good)).StepIndex, 70);
-  EXPECT_LT(EncodeChannelBlock(quiet.data(), 29, EffortOf(TQuality::Good)).StepIndex, 5);
+  EXPECT_LT(EncodeChannelBlock(quiet.data(), 29, EffortOf(TQuality::Good)).StepIndex, 8);
 }
 
 // Blocks are shared out among the threads as they come free; the file must

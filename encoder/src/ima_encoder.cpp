@@ -12,6 +12,7 @@
 #include "ima_adpcm_nibble.h"
 #include "little_endian.h"
 #include "progress.h"
+#include "window_search.h"
 #include "worker_threads.h"
 
 namespace {
@@ -48,6 +49,7 @@ struct TSearchWork {
   // the code; in 16 bits where the slots allow it.
   std::vector<uint16_t> ShortHistory;
   std::vector<uint32_t> LongHistory;
+  std::vector<uint16_t> WindowHistory;
   std::vector<int32_t> Target;
 };
 
@@ -291,6 +293,10 @@ int ServedPaths(const TSearchEffort& effort) {
 
 void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effort,
                         TChannelBlock& result) {
+  if (effort.Window > 0) {
+    return SearchWindow(work.Target.data(), count, effort.Window, effort.Buckets,
+                        work.WindowHistory, result);
+  }
   switch (ServedPaths(effort)) {
     case 1:
       return SearchChannelBlock<1>(work, count, effort, result);
@@ -397,8 +403,10 @@ void EncodeBlocksOrFail(TTrackJob& job, int worker) {
 
 TSearchEffort EffortOf(TQuality quality) {
   static constexpr TSearchEffort kEfforts[] = {
-      {2, 0, 1, 1},   // fast
-      {16, 0, 4, 1},  // good
+      // fast: the vector search over 16 step indexes, one path each; good:
+      // two paths each, below the target and at it or above
+      {1, 0, 4, 1, 16, 0, 16, 1},
+      {1, 0, 4, 1, 16, 0, 16, 2},
       // best: paths apart by a 64th of their step, a margin of 2 steps squared
       {16, 1, 4, 4, 6, 128},
   };
@@ -433,8 +441,11 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
   // fit the budget: the largest blocks, which few files use, are searched with
   // fewer paths per step index. Then fewer workers keep theirs within it.
   auto historyBytes = [&] {
-    return FramesPerAdpcmBlock(blockSize) * kStates * ServedPaths(job.Effort) *
-           static_cast<int64_t>(sizeof(uint32_t));
+    const int64_t frames = FramesPerAdpcmBlock(blockSize);
+    if (job.Effort.Window > 0) {
+      return WindowHistoryBytes(frames, BucketsOf(job.Effort.Buckets));
+    }
+    return frames * kStates * ServedPaths(job.Effort) * static_cast<int64_t>(sizeof(uint32_t));
   };
   while (job.Effort.PathsPerIndex > 1 && historyBytes() > kSearchMemoryBudget) {
     job.Effort.PathsPerIndex = ServedPaths(job.Effort) / 2;

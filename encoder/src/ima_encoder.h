@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "channel_block.h"
 #include "stereo_samples.h"
 
 struct TProgress;
@@ -29,6 +30,11 @@ struct TSearchEffort {
   // Paths dearer than the cheapest by more than Margin x step^2 / 64, the
   // step of the cheapest, are not extended; 0: no margin.
   int64_t Margin = 0;
+  // When not 0: the vector search instead, over this many step indexes
+  // around the cheapest, with Buckets paths per step index (1, 2 or 4); the
+  // fields above are unused.
+  int Window = 0;
+  int Buckets = 1;
 };
 
 TSearchEffort EffortOf(TQuality quality);
@@ -49,15 +55,6 @@ inline int64_t AdpcmBlockCount(int64_t frames, int64_t blockSize) {
   const int64_t perBlock = FramesPerAdpcmBlock(blockSize);
   return (frames + perBlock - 1) / perBlock;
 }
-
-// One channel of one block: the header and the codes that the search chose,
-// and the squared error of their decoding against the target.
-struct TChannelBlock {
-  int16_t Predictor = 0;
-  uint8_t StepIndex = 0;
-  std::vector<uint8_t> Codes;  // one nibble per frame after the first
-  int64_t SquaredError = 0;
-};
 
 // Searches the codes for count target samples of one channel (count >= 1).
 TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearchEffort& effort);
