@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int32_t kBlockSize = 2048;
+// The widest search keeps 128 paths per step index: 93 MiB of history for
+// each worker, more than wav2xa allows itself.
+constexpr int64_t kHistoryBudget = int64_t{4} << 30;
 
 bool ParseEffort(const char* text, TSearchEffort& effort) {
   if (std::strcmp(text, "fast") == 0 || std::strcmp(text, "good") == 0 ||
@@ -68,7 +71,7 @@ double Measure(const TStereoSamples& frames, const char* name, const TSearchEffo
                double ceiling) {
   const auto start = std::chrono::steady_clock::now();
   const std::vector<uint8_t> track =
-      EncodeAdpcmTrackWith(frames, kBlockSize, effort, ProcessorCount(), nullptr);
+      EncodeAdpcmTrackWith(frames, kBlockSize, effort, ProcessorCount(), nullptr, kHistoryBudget);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   const double snr = SnrOf(frames, track);
   std::printf("%-20s %.3f dB %9.2f s", name, snr, seconds.count());

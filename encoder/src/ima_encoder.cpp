@@ -29,8 +29,6 @@ constexpr int kStates = kMaxStepIndex + 1;
 constexpr int kParentShift = 4;
 constexpr int kMaxPathsPerIndex = kMaxSearchPaths;
 constexpr int64_t kUnreached = INT64_MAX;
-// What the workers' search histories may take together, beyond one worker's.
-constexpr int64_t kSearchMemoryBudget = int64_t{16} << 20;
 
 // The paths after one sample, in slots of step index x paths + path, each
 // index's cheapest first; a slot not reached costs kUnreached. No step index
@@ -423,12 +421,13 @@ TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearch
 
 std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blockSize,
                                       TQuality quality, int workers, TProgress* progress) {
-  return EncodeAdpcmTrackWith(samples, blockSize, EffortOf(quality), workers, progress);
+  return EncodeAdpcmTrackWith(samples, blockSize, EffortOf(quality), workers, progress,
+                              kSearchMemoryBudget);
 }
 
 std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t blockSize,
                                           const TSearchEffort& effort, int workers,
-                                          TProgress* progress) {
+                                          TProgress* progress, int64_t historyBudget) {
   TTrackJob job;
   job.Samples = &samples;
   job.BlockSize = blockSize;
@@ -447,10 +446,10 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
     }
     return frames * kStates * ServedPaths(job.Effort) * static_cast<int64_t>(sizeof(uint32_t));
   };
-  while (job.Effort.PathsPerIndex > 1 && historyBytes() > kSearchMemoryBudget) {
+  while (job.Effort.PathsPerIndex > 1 && historyBytes() > historyBudget) {
     job.Effort.PathsPerIndex = ServedPaths(job.Effort) / 2;
   }
-  const int64_t affordable = kSearchMemoryBudget / historyBytes();
+  const int64_t affordable = historyBudget / historyBytes();
   if (workers > affordable) {
     workers = affordable > 1 ? static_cast<int>(affordable) : 1;
   }

@@ -65,7 +65,12 @@ TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearch
 std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blockSize,
                                       TQuality quality, int workers, TProgress* progress);
 
-// As EncodeAdpcmTrack, with an effort of one's own (the benchmarks widen it).
+// What the workers' search histories may take together, beyond one worker's,
+// when wav2xa encodes.
+constexpr int64_t kSearchMemoryBudget = int64_t{16} << 20;
+
+// As EncodeAdpcmTrack, with an effort of one's own and the memory that the
+// search histories may take (the benchmarks widen both).
 std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t blockSize,
                                           const TSearchEffort& effort, int workers,
-                                          TProgress* progress);
+                                          TProgress* progress, int64_t historyBudget);
