@@ -233,7 +233,8 @@ __attribute__((always_inline)) inline void Offer(TArrivals<V, kBuckets>& arrival
       auto inside = b < kBuckets / 2 ? Not(above) : above;
       if constexpr (kBuckets == 4) {
         const auto far = b < 2 ? miss < zero - sixteenth : miss >= sixteenth;
-        inside = inside & (b == 0 || b == 3 ? far : Not(far));
+        const auto part = b == 0 || b == 3 ? far : Not(far);
+        inside = inside & part;
       }
       const auto cheaper = (cost < arrivals.Cost[b]) & inside;
       arrivals.Cost[b] = cheaper ? cost : arrivals.Cost[b];
@@ -308,7 +309,9 @@ __attribute__((always_inline)) inline void ExtendWindow(const TStep& step) {
         // is none.
         const auto reaches = small >= magnitude;
         const auto lowest = reaches & (level == zero);
-        const auto none = Not(reaches) & (level == Splat<V>(3));
+        const auto fallsShort = Not(reaches);
+        const auto atTop = level == Splat<V>(3);
+        const auto none = fallsShort & atTop;
         const V otherLevel = reaches ? level - one : level + one;
         V other = Load<V>(table.Code[0] + slot);
         other = otherLevel == one ? Load<V>(table.Code[1] + slot) : other;
