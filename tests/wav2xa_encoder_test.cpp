@@ -237,7 +237,8 @@ TEST(EncoderTest, VectorKernelsGiveThePortableBlocks) {
         SearchWindowWith(TWindowKernel::Portable, target.data(), static_cast<int>(target.size()),
                          window, buckets, history, portable);
         EXPECT_EQ(portable.SquaredError, PlayedError(portable, sound.Channel)) << name;
-        for (TWindowKernel kernel : {TWindowKernel::Sse2, TWindowKernel::Avx2}) {
+        for (TWindowKernel kernel :
+             {TWindowKernel::Sse2, TWindowKernel::Avx2, TWindowKernel::Simd128}) {
           if (!ProcessorRuns(kernel)) {
             continue;
           }

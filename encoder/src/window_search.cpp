@@ -10,6 +10,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 #include "ima_adpcm_code_table.h"
@@ -105,7 +107,7 @@ struct TStep {
   double LeastKey;  // out: the least cost x 128 + rank reached
 };
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
 using TDoubles2 = double __attribute__((vector_size(16)));
 using TDoubles4 = double __attribute__((vector_size(32)));
 using TWays2 = uint16_t __attribute__((vector_size(4)));
@@ -144,7 +146,7 @@ __attribute__((always_inline)) inline void StoreWays(uint16_t* p, V ways) {
   if constexpr (kLanes<V> == 1) {
     *p = static_cast<uint16_t>(ways);
   } else {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
     using TWays = std::conditional_t<kLanes<V> == 2, TWays2, TWays4>;
     const TWays narrow = __builtin_convertvector(ways, TWays);
     std::memcpy(p, &narrow, sizeof narrow);
@@ -199,6 +201,15 @@ __attribute__((target("avx2"))) inline TDoubles4 Clip16(TDoubles4 value) {
 
 __attribute__((target("avx2"))) inline TDoubles4 Abs(TDoubles4 value) {
   return _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
+}
+#elif defined(__wasm_simd128__)
+inline TDoubles2 Clip16(TDoubles2 value) {
+  const v128_t raised = wasm_f64x2_max(__builtin_bit_cast(v128_t, value), wasm_f64x2_splat(-32768));
+  return __builtin_bit_cast(TDoubles2, wasm_f64x2_min(raised, wasm_f64x2_splat(32767)));
+}
+
+inline TDoubles2 Abs(TDoubles2 value) {
+  return __builtin_bit_cast(TDoubles2, wasm_f64x2_abs(__builtin_bit_cast(v128_t, value)));
 }
 #endif
 
@@ -412,6 +423,11 @@ template <int kBuckets>
 __attribute__((target("avx2"))) void RunStepAvx2(TStep& step) {
   RunStep<TDoubles4, kBuckets>(step);
 }
+#elif defined(__wasm_simd128__)
+template <int kBuckets>
+void RunStepSimd128(TStep& step) {
+  RunStep<TDoubles2, kBuckets>(step);
+}
 #endif
 
 using TRunStep = void (*)(TStep&);
@@ -424,8 +440,12 @@ TRunStep RunStepOf(TWindowKernel kernel) {
       return RunStepAvx2<kBuckets>;
     case TWindowKernel::Sse2:
       return RunStepSse2<kBuckets>;
-    case TWindowKernel::Portable:
+    default:
       break;
+  }
+#elif defined(__wasm_simd128__)
+  if (kernel == TWindowKernel::Simd128) {
+    return RunStepSimd128<kBuckets>;
   }
 #else
   (void)kernel;
@@ -445,10 +465,15 @@ TRunStep RunStepOf(TWindowKernel kernel, int buckets) {
 }
 
 TWindowKernel FastestKernel() {
-  static const TWindowKernel fastest = ProcessorRuns(TWindowKernel::Avx2) ? TWindowKernel::Avx2
-                                       : ProcessorRuns(TWindowKernel::Sse2)
-                                           ? TWindowKernel::Sse2
-                                           : TWindowKernel::Portable;
+  static const TWindowKernel fastest = [] {
+    for (TWindowKernel kernel :
+         {TWindowKernel::Avx2, TWindowKernel::Sse2, TWindowKernel::Simd128}) {
+      if (ProcessorRuns(kernel)) {
+        return kernel;
+      }
+    }
+    return TWindowKernel::Portable;
+  }();
   return fastest;
 }
 
@@ -493,10 +518,12 @@ bool ProcessorRuns(TWindowKernel kernel) {
       return __builtin_cpu_supports("avx2");
     case TWindowKernel::Sse2:
       return __builtin_cpu_supports("sse2");
-#else
+#elif defined(__wasm_simd128__)
+    case TWindowKernel::Simd128:
+      return true;
+#endif
     default:
       return false;
-#endif
   }
   return false;
 }

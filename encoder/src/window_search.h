@@ -29,9 +29,9 @@ void SearchWindow(const int32_t* target, int count, int window, int buckets,
                   std::vector<uint16_t>& history, TChannelBlock& result);
 
 // The kernels that the processor can run: portable C++ always, wider vectors
-// where the processor has them. They give the same blocks; the tests compare
-// them.
-enum class TWindowKernel { Portable, Sse2, Avx2 };
+// where the processor has them (Simd128: WebAssembly's). They give the same
+// blocks; the tests compare them.
+enum class TWindowKernel { Portable, Sse2, Avx2, Simd128 };
 
 bool ProcessorRuns(TWindowKernel kernel);
 
