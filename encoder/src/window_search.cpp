@@ -50,7 +50,7 @@ struct TDifferences {
   alignas(64) double Midpoint[3][kSlots];
   // The step / 16: buckets of four split the paths there.
   alignas(64) double Sixteenth[kSlots];
-  alignas(64) double NextIndex[kSlots];  // the index + 1, for the history
+  alignas(64) double IndexPlusOne[kSlots];  // for the history
   // 127 - the index, the slots past the limits as the limits: a layer's
   // cheapest index is in the least of cost x 128 + rank, the larger index on
   // equal costs.
@@ -64,7 +64,7 @@ TDifferences BuildDifferences() {
     const int index = std::clamp(slot - kPad, 0, kMaxStepIndex);
     table.Rank[slot] = 127 - index;
     table.Sixteenth[slot] = kImaStepSizeTable[index] / 16.0;
-    table.NextIndex[slot] = slot - kPad + 1;
+    table.IndexPlusOne[slot] = slot - kPad + 1;
     if (index != slot - kPad) {
       continue;
     }
@@ -272,7 +272,7 @@ struct TCandidates {
 };
 
 template <int kBuckets>
-constexpr bool kWayUsed(int way) {
+constexpr bool WayUsed(int way) {
   return way != 1 || kBuckets > 1;
 }
 
@@ -297,7 +297,7 @@ __attribute__((always_inline)) inline void ExtendWindow(const TStep& step) {
       const V cost = Load<V>(step.From->Cost[from] + slot);
       const V predictor = Load<V>(step.From->Predictor[from] + slot);
       // The history's way: the index + 1 and the bucket, then the code.
-      const V source = Load<V>(table.NextIndex + slot) * (16 * kBuckets) + 16 * from;
+      const V source = Load<V>(table.IndexPlusOne + slot) * (16 * kBuckets) + 16 * from;
       const V wanted = x - predictor;
       const auto down = (wanted < zero) | ((wanted == zero) & (predictor < zero));
       const V magnitude = Abs(wanted);
@@ -382,7 +382,7 @@ __attribute__((always_inline)) inline void MergeWays(TStep& step) {
     const V sixteenth = Load<V>(table.Sixteenth + slot);
     for (int from = 0; from < kBuckets; ++from) {
       for (int way = 0; way < kWays; ++way) {
-        if (kWayUsed<kBuckets>(way)) {
+        if (WayUsed<kBuckets>(way)) {
           Offer<V, kBuckets>(arrivals, Load<V>(in.Cost[from][way] + r),
                              Load<V>(in.Predictor[from][way] + r), Load<V>(in.Way[from][way] + r),
                              x, sixteenth);
