@@ -8,10 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
 #include <immintrin.h>
-#elif defined(__wasm_simd128__)
-#include <wasm_simd128.h>
 #endif
 
 #include "ima_adpcm_code_table.h"
@@ -178,15 +176,25 @@ __attribute__((always_inline)) inline M Not(M mask) {
   }
 }
 
-__attribute__((always_inline)) inline double Clip16(double value) {
-  return std::min(std::max(value, -32768.0), 32767.0);
+// Clipping and the magnitude, written as comparisons and selections that
+// every vector unit has, so that the kernels share one set of helpers.
+template <class V>
+__attribute__((always_inline)) inline V Clip16(V value) {
+  const V lowest = Splat<V>(-32768);
+  const V highest = Splat<V>(32767);
+  value = value < lowest ? lowest : value;
+  return value > highest ? highest : value;
 }
 
-__attribute__((always_inline)) inline double Abs(double value) {
-  return value < 0 ? -value : value;
+template <class V>
+__attribute__((always_inline)) inline V Abs(V value) {
+  return value < Splat<V>(0) ? -value : value;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+// GCC's minimum and maximum take one instruction where the selections take
+// two (6 per cent of the instructions of one bucket). Clang refuses calls to
+// them from the shared templates, which carry no target of their own.
 __attribute__((target("sse2"))) inline TDoubles2 Clip16(TDoubles2 value) {
   return _mm_min_pd(_mm_max_pd(value, _mm_set1_pd(-32768)), _mm_set1_pd(32767));
 }
@@ -201,15 +209,6 @@ __attribute__((target("avx2"))) inline TDoubles4 Clip16(TDoubles4 value) {
 
 __attribute__((target("avx2"))) inline TDoubles4 Abs(TDoubles4 value) {
   return _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
-}
-#elif defined(__wasm_simd128__)
-inline TDoubles2 Clip16(TDoubles2 value) {
-  const v128_t raised = wasm_f64x2_max(__builtin_bit_cast(v128_t, value), wasm_f64x2_splat(-32768));
-  return __builtin_bit_cast(TDoubles2, wasm_f64x2_min(raised, wasm_f64x2_splat(32767)));
-}
-
-inline TDoubles2 Abs(TDoubles2 value) {
-  return __builtin_bit_cast(TDoubles2, wasm_f64x2_abs(__builtin_bit_cast(v128_t, value)));
 }
 #endif
 
