@@ -591,7 +591,7 @@ TEST(EncoderTest, FullDiskLeavesNothing) {
 }
 
 // The search keeps a history of a whole block per worker; for the largest
-// blocks at the widest search it still stays within its 16 MiB budget.
+// blocks it still stays within its 16 MiB budget, at every quality.
 TEST(EncoderTest, SearchMemoryStaysWithinItsBudget) {
   const TConverterUnderTest encoder = EncoderUnderTest();
   if (encoder.UnderWine || encoder.UnderEmulator) {
@@ -602,20 +602,22 @@ TEST(EncoderTest, SearchMemoryStaysWithinItsBudget) {
               {"a.wav", WavFileBytes(44100, NoiseFrames(70000, 9000, 2))}});
   TRunOptions options;
   options.MeasurePeakMemory = true;
-  auto peakKiB = [&](const char* blockSize, const char* input) {
+  auto peakKiB = [&](const char* quality, const char* blockSize, const char* input) {
     const TEncoderRun run = RunEncoder(folder,
-                                       {"-q", "-f", "--quality", "best", "--block-size", blockSize,
+                                       {"-q", "-f", "--quality", quality, "--block-size", blockSize,
                                         "-o", "{dir}o.XA", std::string("{dir}") + input},
                                        options);
     EXPECT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
     EXPECT_GT(run.Result.MaxResidentKiB, 0) << "the peak was never measured";
     return run.Result.MaxResidentKiB;
   };
-  const long baseline = peakKiB("2048", "tiny.wav");
   // The input (273 KiB) and its samples, the output and the history's budget.
   constexpr long kBoundKiB = 2 * 1024 + 16 * 1024 + 4 * 1024;
-  const long largest = peakKiB("65536", "a.wav");
-  EXPECT_LE(largest, baseline + kBoundKiB) << "baseline " << baseline << " KiB";
+  for (const char* quality : {"fast", "good", "best"}) {
+    const long baseline = peakKiB(quality, "2048", "tiny.wav");
+    const long largest = peakKiB(quality, "65536", "a.wav");
+    EXPECT_LE(largest, baseline + kBoundKiB) << quality << ", baseline " << baseline << " KiB";
+  }
 }
 
 // --force replaces an existing file; the inputs stay as they were.

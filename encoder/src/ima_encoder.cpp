@@ -438,7 +438,8 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
   job.Progress = progress;
   // Each worker keeps a search history for a whole block. One worker's must
   // fit the budget: the largest blocks, which few files use, are searched with
-  // fewer paths per step index. Then fewer workers keep theirs within it.
+  // fewer paths (or buckets) per step index. Then fewer workers keep theirs
+  // within it.
   auto historyBytes = [&] {
     const int64_t frames = FramesPerAdpcmBlock(blockSize);
     if (job.Effort.Window > 0) {
@@ -446,8 +447,14 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
     }
     return frames * kStates * ServedPaths(job.Effort) * static_cast<int64_t>(sizeof(uint32_t));
   };
-  while (job.Effort.PathsPerIndex > 1 && historyBytes() > historyBudget) {
-    job.Effort.PathsPerIndex = ServedPaths(job.Effort) / 2;
+  while (historyBytes() > historyBudget) {
+    if (job.Effort.Window > 0 && BucketsOf(job.Effort.Buckets) > 1) {
+      job.Effort.Buckets = BucketsOf(job.Effort.Buckets) / 2;
+    } else if (job.Effort.Window == 0 && job.Effort.PathsPerIndex > 1) {
+      job.Effort.PathsPerIndex = ServedPaths(job.Effort) / 2;
+    } else {
+      break;
+    }
   }
   const int64_t affordable = historyBudget / historyBytes();
   if (workers > affordable) {
