@@ -229,7 +229,7 @@ TEST(EncoderTest, VectorKernelsGiveThePortableBlocks) {
   std::vector<uint16_t> history;
   for (const auto& sound : kSounds) {
     const std::vector<int32_t> target(sound.Channel.begin(), sound.Channel.end());
-    for (int buckets : {1, 2, 4}) {
+    for (int buckets : {1, 2, 4, 8}) {
       for (int window : {4, 16, 88}) {
         const std::string name = std::string(sound.Name) + ", " + std::to_string(buckets) +
                                  " buckets, window " + std::to_string(window);

@@ -400,13 +400,14 @@ void EncodeBlocksOrFail(TTrackJob& job, int worker) {
 }  // namespace
 
 TSearchEffort EffortOf(TQuality quality) {
+  // The vector search. fast: one path per step index over 16 step indexes
+  // around the cheapest; good: two, below the target and at it or above;
+  // best: eight, split at every thirty-second of the step within three of it
+  // on either side, over 24 step indexes.
   static constexpr TSearchEffort kEfforts[] = {
-      // fast: the vector search over 16 step indexes, one path each; good:
-      // two paths each, below the target and at it or above
       {1, 0, 4, 1, 16, 0, 16, 1},
       {1, 0, 4, 1, 16, 0, 16, 2},
-      // best: paths apart by a 64th of their step, a margin of 2 steps squared
-      {16, 1, 4, 4, 6, 128},
+      {1, 0, 4, 1, 16, 0, 24, 8},
   };
   return kEfforts[static_cast<int>(quality)];
 }

@@ -31,7 +31,7 @@ struct TSearchEffort {
   // step of the cheapest, are not extended; 0: no margin.
   int64_t Margin = 0;
   // When not 0: the vector search instead, over this many step indexes
-  // around the cheapest, with Buckets paths per step index (1, 2 or 4); the
+  // around the cheapest, with Buckets paths per step index (1, 2, 4 or 8); the
   // fields above are unused.
   int Window = 0;
   int Buckets = 1;

@@ -233,6 +233,23 @@ __attribute__((always_inline)) inline void Offer(TArrivals<V, kBuckets>& arrival
     arrivals.Cost[0] = cheaper ? cost : arrivals.Cost[0];
     arrivals.Predictor[0] = cheaper ? decoded : arrivals.Predictor[0];
     arrivals.Way[0] = cheaper ? way : arrivals.Way[0];
+  } else if constexpr (kBuckets == 8) {
+    // Split at 1, 2 and 3 thirty-seconds of the step on either side, and at
+    // the target: the bucket is the count of splits at or below the sample.
+    const V miss = decoded - x;
+    const V zero = Splat<V>(0);
+    const V one = Splat<V>(1);
+    const V thirtySecond = sixteenth * 0.5;
+    V bucket = zero;
+    for (int split = -3; split <= 3; ++split) {
+      bucket = bucket + (miss >= thirtySecond * split ? one : zero);
+    }
+    for (int b = 0; b < kBuckets; ++b) {
+      const auto cheaper = (cost < arrivals.Cost[b]) & (bucket == Splat<V>(b));
+      arrivals.Cost[b] = cheaper ? cost : arrivals.Cost[b];
+      arrivals.Predictor[b] = cheaper ? decoded : arrivals.Predictor[b];
+      arrivals.Way[b] = cheaper ? way : arrivals.Way[b];
+    }
   } else {
     // Two buckets: below the target, and at it or above. Four: split again
     // at a sixteenth of the step on either side.
@@ -458,8 +475,10 @@ TRunStep RunStepOf(TWindowKernel kernel, int buckets) {
       return RunStepOf<1>(kernel);
     case 2:
       return RunStepOf<2>(kernel);
-    default:
+    case 4:
       return RunStepOf<4>(kernel);
+    default:
+      return RunStepOf<8>(kernel);
   }
 }
 
@@ -537,7 +556,7 @@ int WindowOf(int window) {
 }
 
 int BucketsOf(int buckets) {
-  return buckets <= 1 ? 1 : buckets == 2 ? 2 : 4;
+  return buckets <= 1 ? 1 : buckets == 2 ? 2 : buckets <= 4 ? 4 : 8;
 }
 
 void SearchWindow(const int32_t* target, int count, int window, int buckets,
@@ -550,18 +569,20 @@ void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, in
   buckets = BucketsOf(buckets);
   const TRunStep runStep = RunStepOf(kernel, buckets);
   window = WindowOf(window);
-  // On the heap: they are large for a thread's stack.
-  const auto buffers = std::make_unique<TSearchBuffers>();
+  // On the heap, since they are large for a thread's stack, and only the
+  // buckets used are set, since the largest are for the slowest search.
+  const std::unique_ptr<TSearchBuffers> buffers(new TSearchBuffers);
   TLayer* layers = buffers->Layers;
-  for (int l = 0; l < 2; ++l) {
-    for (int b = 0; b < kMaxBuckets; ++b) {
-      std::fill(layers[l].Cost[b], layers[l].Cost[b] + kSlots, kUnreached);
-    }
-  }
   TCandidates& candidates = buffers->Candidates;
-  for (int b = 0; b < kMaxBuckets; ++b) {
-    for (double* costs : candidates.Cost[b]) {
-      std::fill(costs, costs + kSlots, kUnreached);
+  for (int b = 0; b < buckets; ++b) {
+    for (int l = 0; l < 2; ++l) {
+      std::fill(layers[l].Cost[b], layers[l].Cost[b] + kSlots, kUnreached);
+      std::fill(layers[l].Predictor[b], layers[l].Predictor[b] + kSlots, 0.0);
+    }
+    for (int way = 0; way < kWays; ++way) {
+      std::fill(candidates.Cost[b][way], candidates.Cost[b][way] + kSlots, kUnreached);
+      std::fill(candidates.Predictor[b][way], candidates.Predictor[b][way] + kSlots, 0.0);
+      std::fill(candidates.Way[b][way], candidates.Way[b][way] + kSlots, 0.0);
     }
   }
   TLayer* current = &layers[0];

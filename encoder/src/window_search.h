@@ -11,8 +11,8 @@
 #include "channel_block.h"
 
 // Paths kept per step index: in buckets by where their sample lies against
-// the target, 1, 2 or 4 of them.
-constexpr int kMaxBuckets = 4;
+// the target, 1, 2, 4 or 8 of them.
+constexpr int kMaxBuckets = 8;
 int BucketsOf(int buckets);
 
 // The window that the search serves for the one asked: a multiple of 4, 4 to
