@@ -137,8 +137,6 @@ TEST(EncoderTest, SearchScoresExactlyWhatTheDecoderPlays) {
   }
 }
 
-// The search over the samples ahead must beat choosing one code at a time,
-// and more effort must not give less.
 // Music-like: three notes that swell and fade at their own pace, over quiet
 // noise.
 std::vector<int16_t> Chord(int frames) {
@@ -156,6 +154,8 @@ std::vector<int16_t> Chord(int frames) {
   return samples;
 }
 
+// The search over the samples ahead must beat choosing one code at a time,
+// and each quality must give clearly more than the one below it.
 TEST(EncoderTest, MoreSearchGivesMoreQuality) {
   const std::vector<int16_t> samples = Chord(2041 * 4);
   const auto snrOf = [&](const TSearchEffort& effort) {

@@ -133,12 +133,19 @@ dir=$work/signals
 mkdir -p "$dir"
 big_xa "$dir/Big.XA"
 for signal in INT KILL; do
-  printf 'older' >"$dir/Big.XA#0.wav"
-  wine_run 300 "$converter" "$(windows_path "$dir")\\Big.XA" >"$work/out.txt" 2>&1 &
-  runner=$!
-  temporary=$(signal_during_write "$dir" "$signal")
-  wait "$runner"
-  status=$?
+  # Wine does not always hand the console's Ctrl-C event to the program
+  # before a write of this size ends (seen on 8 fast processors: 2 runs in
+  # 3). A run whose write ended first, the new file in place, says nothing of
+  # the handler, and is run again, up to 10 times.
+  for ((attempt = 1; attempt <= 10; ++attempt)); do
+    printf 'older' >"$dir/Big.XA#0.wav"
+    wine_run 300 "$converter" "$(windows_path "$dir")\\Big.XA" >"$work/out.txt" 2>&1 &
+    runner=$!
+    temporary=$(signal_during_write "$dir" "$signal")
+    wait "$runner"
+    status=$?
+    [ "$signal" = INT ] && ! grep -qx older "$dir/Big.XA#0.wav" || break
+  done
   if [ "$signal" = INT ]; then
     # STATUS_CONTROL_C_EXIT, as the system ends a program on Ctrl-C; Wine passes its low byte.
     check "SIGINT during a write: the run ends as on Ctrl-C (status $status)" test "$status" = 58
