@@ -430,13 +430,15 @@ void RunStepPortable(TStep& step) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The kernels keep vectors on the stack, which 32-bit Windows aligns to 4
+// bytes only: they align it themselves.
 template <int kBuckets>
-__attribute__((target("sse2"))) void RunStepSse2(TStep& step) {
+__attribute__((target("sse2"), force_align_arg_pointer)) void RunStepSse2(TStep& step) {
   RunStep<TDoubles2, kBuckets>(step);
 }
 
 template <int kBuckets>
-__attribute__((target("avx2"))) void RunStepAvx2(TStep& step) {
+__attribute__((target("avx2"), force_align_arg_pointer)) void RunStepAvx2(TStep& step) {
   RunStep<TDoubles4, kBuckets>(step);
 }
 #elif defined(__wasm_simd128__)
