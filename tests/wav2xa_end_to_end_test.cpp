@@ -681,10 +681,12 @@ TEST(EncoderTest, ProgressLineOnATerminal) {
   }
   TTestFolder folder;
   folder.Add({{"a.wav", WavFileBytes(8000, ToneFrames(8000 * 12, 440, 440, 5000))}});
+  // Small blocks make many more blocks than any machine has processors, so
+  // that some finish while others still run.
   for (const bool quiet : {false, true}) {
     const std::string command = std::string(WAV2XA_PATH) + (quiet ? " -q" : "") +
-                                " -f --quality fast -o " + folder.Path + "o.XA " + folder.Path +
-                                "a.wav";
+                                " -f --quality fast --block-size 256 -o " + folder.Path + "o.XA " +
+                                folder.Path + "a.wav";
     TRunOptions options;
     options.WorkingDirectory = folder.Path;
     const TRunResult result =

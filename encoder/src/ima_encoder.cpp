@@ -346,20 +346,20 @@ struct TTrackJob {
   TProgress* Progress;
 };
 
-void EncodeBlocksOrFail(TTrackJob& job, int worker);
+void EncodeBlocksOrFail(TTrackJob& job);
 
 // No exception may leave a thread: a worker short of memory stops them all.
-void EncodeBlocks(void* context, int worker) {
+void EncodeBlocks(void* context, int) {
   auto& job = *static_cast<TTrackJob*>(context);
   try {
-    EncodeBlocksOrFail(job, worker);
+    EncodeBlocksOrFail(job);
   } catch (const std::bad_alloc&) {
     job.OutOfMemory.store(true);
     job.NextBlock.store(job.Blocks);
   }
 }
 
-void EncodeBlocksOrFail(TTrackJob& job, int worker) {
+void EncodeBlocksOrFail(TTrackJob& job) {
   const int64_t framesPerBlock = FramesPerAdpcmBlock(job.BlockSize);
   const int64_t totalFrames = static_cast<int64_t>(job.Samples->size() / 2);
   const size_t codeBytes = static_cast<size_t>(job.BlockSize - kAdpcmBlockHeaderSize) / 2;
@@ -390,9 +390,7 @@ void EncodeBlocksOrFail(TTrackJob& job, int worker) {
     }
     if (job.Progress != nullptr) {
       job.Progress->Done.fetch_add(1, std::memory_order_relaxed);
-      if (worker == 0) {
-        ReportProgress(*job.Progress);
-      }
+      ReportProgress(*job.Progress);
     }
   }
 }

@@ -2,6 +2,26 @@
 
 #include <cstdio>
 
+namespace {
+
+void ShowProgressLine(TProgress& progress) {
+  const int64_t done = progress.Done.load(std::memory_order_relaxed);
+  const int percent = progress.Total > 0 ? static_cast<int>(100 * done / progress.Total) : 100;
+  if (percent == progress.ShownPercent) {
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  progress.ShownPercent = percent;
+  const double taken = std::chrono::duration<double>(now - progress.Started).count();
+  const std::string left = TimeLeftText(taken, done, progress.Total);
+  // The trailing spaces wipe a longer line shown before.
+  std::fprintf(stderr, "\r%s: %3d%%%s%-16s", progress.Label.c_str(), percent,
+               left.empty() ? "" : ", ", left.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
 std::string TimeLeftText(double secondsTaken, int64_t done, int64_t total) {
   if (done <= 0 || total <= done) {
     return "";
@@ -20,19 +40,11 @@ std::string TimeLeftText(double secondsTaken, int64_t done, int64_t total) {
 }
 
 void ReportProgress(TProgress& progress) {
-  const int64_t done = progress.Done.load(std::memory_order_relaxed);
-  const int percent = progress.Total > 0 ? static_cast<int>(100 * done / progress.Total) : 100;
-  if (percent == progress.ShownPercent) {
+  if (progress.Reporting.exchange(true, std::memory_order_acquire)) {
     return;
   }
-  const auto now = std::chrono::steady_clock::now();
-  progress.ShownPercent = percent;
-  const double taken = std::chrono::duration<double>(now - progress.Started).count();
-  const std::string left = TimeLeftText(taken, done, progress.Total);
-  // The trailing spaces wipe a longer line shown before.
-  std::fprintf(stderr, "\r%s: %3d%%%s%-16s", progress.Label.c_str(), percent,
-               left.empty() ? "" : ", ", left.c_str());
-  std::fflush(stderr);
+  ShowProgressLine(progress);
+  progress.Reporting.store(false, std::memory_order_release);
 }
 
 void EndProgress(TProgress& progress) {

@@ -10,13 +10,17 @@ struct TProgress {
   std::string Label;
   int64_t Total = 0;  // jobs
   std::atomic<int64_t> Done{0};
+  // Whichever worker finishes a block may report; one at a time, the others
+  // go on without waiting.
+  std::atomic<bool> Reporting{false};
   int ShownPercent = -1;
   // The time left is told from the pace since the record was made.
   std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
 };
 
 // Rewrites the line when the percentage has changed: the percentage and,
-// once some work is done, the time left. Only one thread calls it.
+// once some work is done, the time left. Any thread may call it; a call made
+// while another reports returns at once.
 void ReportProgress(TProgress& progress);
 // Ends the line.
 void EndProgress(TProgress& progress);
