@@ -80,8 +80,16 @@ mkdir -p /newroot/dev/pts /newroot/dev/shm /newroot/guest
 mount -t devpts devpts /newroot/dev/pts
 ln -s /proc/self/fd /newroot/dev/fd
 mount -t tmpfs shm /newroot/dev/shm
+# A tree under the host's /tmp stays where it was, over the guest's own.
+tree=$(cat /tree)
+case "$tree" in
+  /tmp/*) mkdir -p /tree.host && mount -o bind "/newroot$tree" /tree.host ;;
+esac
 mount -t ext4 /dev/vda /newroot/tmp
 chmod 1777 /newroot/tmp
+case "$tree" in
+  /tmp/*) mkdir -p "/newroot$tree" && mount -o bind /tree.host "/newroot$tree" ;;
+esac
 mount -t tmpfs run /newroot/run
 mount -t 9p -o trans=virtio,version=9p2000.L results /newroot/guest
 stty -onlcr </dev/ttyS1
@@ -91,6 +99,7 @@ umount /newroot/guest
 poweroff -f
 INIT
 chmod +x "$initramfs/init"
+printf '%s\n' "$PWD" >"$initramfs/tree"
 (cd "$initramfs" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initramfs.gz"
 
 # /tmp on a disk of its own: Wine keeps a file's attributes (hidden, system) in
