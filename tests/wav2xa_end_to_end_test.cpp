@@ -230,6 +230,32 @@ TEST(EncoderTest, PcmRoundTripIsByteForByte) {
   EXPECT_EQ(RunConverter(folder, "x.XA").Wav[0], wav);
 }
 
+// Every build writes the native encoder's bytes at every quality, whatever
+// its width, vector unit and processors (run under qemu-i386 and Wine), and
+// the native one the same bytes on every run: loud sound that clips, full-scale
+// noise and a quiet part, over a dozen blocks.
+TEST(EncoderTest, SameBytesFromEveryBuild) {
+  std::vector<int16_t> frames = ToneFrames(12000, 440, 660, 30000);
+  for (const auto& part : {NoiseFrames(6000, 32767, 7), ToneFrames(6000, 110, 5000, 700)}) {
+    frames.insert(frames.end(), part.begin(), part.end());
+  }
+  TTestFolder folder;
+  folder.Add({{"in.wav", WavFileBytes(44100, frames)}});
+  for (const char* quality : {"fast", "good", "best"}) {
+    const TEncoderRun run =
+        RunEncoder(folder, {"-q", "--quality", quality, "-o", "{dir}tested.XA", "{dir}in.wav"});
+    ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+    const TRunResult native = RunProgram({WAV2XA_PATH, "-q", "--quality", quality, "-o",
+                                          folder.Path + "native.XA", folder.Path + "in.wav"},
+                                         {});
+    ASSERT_EQ(native.ExitStatus, 0) << native.StandardError;
+    EXPECT_TRUE(ReadWhole(folder.Path + "tested.XA") == ReadWhole(folder.Path + "native.XA"))
+        << quality;
+    unlink((folder.Path + "tested.XA").c_str());
+    unlink((folder.Path + "native.XA").c_str());
+  }
+}
+
 // A PCM track of 4k + 2 bytes gives a WAV file with half a frame at its end:
 // wav2xa reads it back, says in one line that the half frame is left out,
 // and the round trip gives the whole frames.
