@@ -4,16 +4,32 @@
 # the web build packs its ZIP as it builds.
 include(ExternalProject)
 
+# Every tool the four builds need, found before any of them starts, so that a
+# missing one stops the release at once and not after the first builds.
+foreach(tool IN ITEMS i686-w64-mingw32-g++ x86_64-w64-mingw32-g++ em-config node npm dpkg-shlibdeps)
+  string(MAKE_C_IDENTIFIER "SONDREL_RELEASE_${tool}" variable)
+  find_program(${variable} ${tool})
+  if(NOT ${variable})
+    message(FATAL_ERROR "the release build needs ${tool}: bash tests/install_packages.sh installs"
+      " every package the builds need")
+  endif()
+endforeach()
+
 set(release_packages ${CMAKE_BINARY_DIR}/packages)
 set(release_options
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_TESTING=OFF
   -DSONDREL_BENCH=OFF
   -DCPACK_PACKAGE_DIRECTORY=${release_packages})
+if(DEFINED SONDREL_WERROR)
+  list(APPEND release_options -DSONDREL_WERROR=${SONDREL_WERROR})
+endif()
 
-# One platform at a time: each build already keeps every core busy.
+# One platform at a time: each build already keeps every core busy. The
+# 32-bit Windows build comes first: its suites are the longest, and the test
+# command starts them as soon as it is done (target release_win32).
 set(previous)
-foreach(platform IN ITEMS linux win32 win64 web)
+foreach(platform IN ITEMS win32 win64 web linux)
   set(platform_options)
   if(platform STREQUAL "linux")
     # The hardening that Debian builds its own packages with.

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang and runs it from its seeds.
 #   bash fuzz/run_fuzzer.sh TARGET [seconds]      (60 by default)
+#   bash fuzz/run_fuzzer.sh --build               builds every target, runs none
+# SONDREL_FUZZ_BUILT=1 runs a target that --build built, building nothing: so
+# several targets can run side by side from one build.
 # TARGET: xa_file (the converter must not fail), xa_differential (the
 # converter against a plain model of its rules), wav_reader, wav_differential
 # (the encoder's WAV reader alone, and against a plain reference).
@@ -14,6 +17,8 @@ cd "$(dirname "$0")/.."
 target=${1:-}
 seconds=${2:-60}
 case "$target" in
+  --build)
+    ;;
   xa_file | xa_differential)
     seeds=fuzz/seeds generator=make_seed_corpus dict=fuzz/xa.dict max_len=16384
     ;;
@@ -21,7 +26,7 @@ case "$target" in
     seeds=fuzz/wav_seeds generator=make_wav_seeds dict=fuzz/wav.dict max_len=4096
     ;;
   *)
-    echo "usage: run_fuzzer.sh xa_file|xa_differential|wav_reader|wav_differential [seconds]" >&2
+    echo "usage: run_fuzzer.sh xa_file|xa_differential|wav_reader|wav_differential [seconds] | --build" >&2
     exit 2
     ;;
 esac
@@ -31,9 +36,15 @@ if [ "${SONDREL_FUZZ_PLAIN:-0}" = 1 ]; then
 else
   build=build/fuzz sanitize=ON
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSONDREL_FUZZ=ON -DSONDREL_SANITIZE=$sanitize -DSONDREL_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-2}" --target "${target}_fuzzer" "$generator"
+if [ "${SONDREL_FUZZ_BUILT:-0}" != 1 ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DSONDREL_FUZZ=ON -DSONDREL_SANITIZE=$sanitize -DSONDREL_BENCH=OFF -DBUILD_TESTING=OFF \
+    -DSONDREL_WERROR=ON >/dev/null
+  if [ "$target" = --build ]; then
+    exec cmake --build "$build" -j "${JOBS:-$(nproc)}"
+  fi
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${target}_fuzzer" "$generator"
+fi
 
 # The committed seeds must be exactly what their generator makes.
 fresh=$(mktemp -d)

@@ -31,6 +31,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
-# The web page's npm packages, as web/package-lock.json pins them.
-npm ci --prefix "$(dirname "$0")/../web" --no-audit --no-fund
 bash "$(dirname "$0")/guest/run_in_guest.sh" --prepare

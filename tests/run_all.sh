@@ -1,74 +1,138 @@
 #!/usr/bin/env bash
 # Builds everything from this tree and runs every test suite: native, the
 # 32-bit Linux build under qemu-i386, under the sanitizers, the fuzz targets,
-# the Windows builds, the release packages installed and run as users get them,
-# then every Wine suite against the 64-bit and the 32-bit Windows programs (the
-# 32-bit ones in the guest kernel of tests/guest where this kernel runs no
-# 32-bit process, or always with SONDREL_GUEST=1).
-# Exits non-zero on the first failure.
-set -euo pipefail
+# the release builds of both Windows widths and the web page, the release
+# packages installed and run as users get them, then every Wine suite against
+# the 64-bit and the 32-bit Windows programs of the release (the 32-bit ones
+# in the guest kernel of tests/guest where this kernel runs no 32-bit
+# process, or always with SONDREL_GUEST=1), and the web page's suites.
+#
+#   bash tests/run_all.sh          JOBS=N sets the processors used (all by default)
+#
+# Each thing is built once: the suites test the release build's programs, and
+# the release packages are made from those same builds. Steps that need not
+# wait for each other run side by side: the 32-bit Windows suites start as
+# soon as the release's 32-bit programs exist. Each step writes its output to
+# build/logs/<step>.log; the log of a failed step is shown at the end, and the
+# last lines name every step that failed. Long fuzzing and the benchmarks run
+# only by hand (fuzz/run_fuzzer.sh, bench/README.md).
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=${JOBS:-2}
-
-step() { printf '\n== %s\n' "$*"; }
-
-step "packages"
-bash tests/install_packages.sh
-
-step "native build and tests"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
-
-step "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav"
-cmake --preset linux32 >/dev/null
-cmake --build --preset linux32 -j "$jobs"
-ctest --preset linux32 -j "$jobs"
-timeout --kill-after=30 900 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
-
-step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize -j "$jobs"
-
-# The differential targets compare with a plain model of the rules, so that a
-# wrong answer is a finding as a crash is.
-for target in xa_file xa_differential wav_reader wav_differential; do
-  step "short fuzz run of $target (bash fuzz/run_fuzzer.sh $target <seconds> runs it longer)"
-  bash fuzz/run_fuzzer.sh "$target" "${FUZZ_SECONDS:-60}"
-done
-
-step "Windows builds: 32-bit and 64-bit (MinGW-w64)"
-for preset in win32 win64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
-
-step "Windows programs import only system DLLs"
-windows_programs() { find "$1" -path '*/CMakeFiles' -prune -o -iname '*.exe' -print; }
-mapfile -t programs32 < <(windows_programs build/win32)
-mapfile -t programs64 < <(windows_programs build/win64)
-bash tests/check_windows_imports.sh i686-w64-mingw32-objdump "${programs32[@]}"
-bash tests/check_windows_imports.sh x86_64-w64-mingw32-objdump "${programs64[@]}"
-
-step "release packages (cmake --workflow --preset release), checked as users get them"
-cmake --workflow --preset release
-timeout --kill-after=30 900 bash tests/packages/check_packages.sh build/release/packages
-
-step "the web page: sondrel.html (preset web), its module in Node.js and the page in Chromium"
-cmake --preset web >/dev/null
-cmake --build --preset web -j "$jobs"
-timeout --kill-after=30 1200 bash tests/web/run_web_tests.sh build/native build/web
-
+processors=${JOBS:-$(nproc)}
+logs=build/logs
 version=$(sed -n 's/^project(sondrel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-release_zip() { echo "build/release/packages/sondrel-$version-$1.zip"; }
+packages=build/release/packages
+release_zip() { echo "$packages/sondrel-$version-$1.zip"; }
+run_started=$SECONDS
 
-step "every Wine suite against the 64-bit programs: converter, encoder, window, unpacked ZIP"
-timeout --kill-after=30 2700 bash tests/wine/run_windows_suites.sh build/win64 "$(release_zip win64)"
+# The steps: each one a function, run in the background with its output in
+# its log; step_done waits for one and tells how it went.
+declare -A step_pid step_title step_reported
+steps=()
+failed=()
+start_step() {
+  local name=$1 title=$2
+  shift 2
+  steps+=("$name")
+  step_title[$name]=$title
+  printf -- '-- %s: started at %d s\n' "$title" $((SECONDS - run_started))
+  (
+    started=$SECONDS
+    "$@" </dev/null >"$logs/$name.log" 2>&1
+    status=$?
+    echo "$status $((SECONDS - started))" >"$logs/$name.status"
+    exit "$status"
+  ) &
+  step_pid[$name]=$!
+}
+step_done() {
+  local name=$1 status seconds
+  wait "${step_pid[$name]}"
+  step_reported[$name]=1
+  read -r status seconds <"$logs/$name.status"
+  if [ "$status" = 0 ]; then
+    printf -- '-- %s: passed in %d s\n' "${step_title[$name]}" "$seconds"
+    # A suite's own closing lines, such as ctest's count of tests.
+    grep -E 'tests passed|tests failed|passed:|PASSED|^# (pass|fail) ' "$logs/$name.log" |
+      tail -n 3 | sed 's/^/     /'
+  else
+    printf -- '-- %s: FAILED (status %s) after %d s; its log is shown at the end\n' \
+      "${step_title[$name]}" "$status" "$seconds"
+    failed+=("$name")
+  fi
+  return "$status"
+}
+run_step() { start_step "$@" && step_done "$1"; }
+
+# What the run ends with: every failed step's log, then a table of every
+# step's time, then one line that counts them and names the failures.
+finish() {
+  local name status seconds
+  for name in "${failed[@]}"; do
+    printf '\n==== %s (%s), the last 400 lines of %s\n' "${step_title[$name]}" "$name" \
+      "$logs/$name.log"
+    tail -n 400 "$logs/$name.log"
+  done
+  printf '\n== the steps, longest first (whole run: %d s on %d processors)\n' \
+    $((SECONDS - run_started)) "$processors"
+  for name in "${steps[@]}"; do
+    if [ -f "$logs/$name.status" ]; then
+      read -r status seconds <"$logs/$name.status"
+      printf '%6d s  %-6s %s\n' "$seconds" "$([ "$status" = 0 ] && echo passed || echo FAILED)" \
+        "${step_title[$name]}"
+    else
+      printf '%6s    %-6s %s\n' - "not run" "${step_title[$name]}"
+    fi
+  done | sort -rn
+  local passed=$((${#steps[@]} - ${#failed[@]}))
+  echo
+  if [ ${#failed[@]} -gt 0 ]; then
+    printf 'run_all: failed steps: %s\n' "${failed[*]}"
+  fi
+  printf 'steps: %d passed, %d failed\n' "$passed" "${#failed[@]}"
+  [ ${#failed[@]} -eq 0 ]
+}
+# A step that the rest cannot do without ends the run, after the steps
+# already started have ended.
+stop_after() {
+  local name
+  printf -- '-- %s failed: the steps that need it cannot run\n' "${step_title[$1]}"
+  steps_done
+  finish
+  exit 1
+}
+# Waits for every step started and not yet waited for.
+steps_done() {
+  local name
+  for name in "${steps[@]}"; do
+    [ -n "${step_reported[$name]:-}" ] || step_done "$name"
+  done
+}
+
+rm -rf "$logs"
+mkdir -p "$logs"
+printf '== Sondrel: every build and suite, on %d processors\n' "$processors"
+
+run_step packages "the packages the builds and tests need" bash tests/install_packages.sh ||
+  stop_after packages
+
+build_native() {
+  cmake --preset native && cmake --build --preset native -j "$processors"
+}
+run_step native_build "native build" build_native || stop_after native_build
+
+# The release's 32-bit Windows programs first, and their ZIP: the 32-bit
+# Windows suites, the longest, need nothing else.
+build_release_win32() {
+  cmake --preset release &&
+    cmake --build --preset release --target release_win32 -j "$processors" &&
+    cpack --preset release-win32
+}
+run_step release_win32 "release build: 32-bit Windows and its ZIP" build_release_win32 ||
+  stop_after release_win32
 
 source tests/wine/route32.sh
-wine32_check
 route=$(wine32_route)
 in_guest=(bash tests/guest/run_in_guest.sh)
 if [ "$route" = kernel ]; then
@@ -81,12 +145,82 @@ else
   way="in the guest kernel of tests/guest: this machine's kernel runs no 32-bit process"
   runner=("${in_guest[@]}")
 fi
-step "every Wine suite against the 32-bit programs, $way"
-timeout --kill-after=30 4500 "${runner[@]}" \
-  bash tests/wine/run_windows_suites.sh build/win32 "$(release_zip win32)"
-
+wine32() {
+  wine32_check && timeout --kill-after=30 4500 "${runner[@]}" \
+    bash tests/wine/run_windows_suites.sh build/release/win32 "$(release_zip win32)"
+}
+start_step wine32 "every Wine suite against the 32-bit programs, $way" wine32
 if [ "$route" = kernel ]; then
-  step "the 32-bit converter's end-to-end suite in the guest kernel too, so that way keeps working"
-  timeout --kill-after=30 1800 "${in_guest[@]}" \
-    bash tests/wine/run_converter_suites.sh build/win32 build/native end_to_end
+  start_step guest_end_to_end \
+    "the 32-bit converter's end-to-end suite in the guest kernel too, so that way keeps working" \
+    timeout --kill-after=30 1800 "${in_guest[@]}" \
+    bash tests/wine/run_converter_suites.sh build/release/win32 build/native end_to_end
 fi
+
+start_step native_tests "native unit and end-to-end suites (ctest)" \
+  ctest --preset native -j "$processors"
+
+# The rest of the release: the 64-bit Windows programs, the web page (its web
+# ZIP is made as it builds) and the Linux programs, then their packages: the
+# release workflow's configure, build and package steps, one at a time.
+build_release() {
+  cmake --build --preset release -j "$processors" &&
+    cpack --preset release-win64 && cpack --preset release-linux
+}
+run_step release "release build: 64-bit Windows, the web page, Linux, their packages" \
+  build_release || stop_after release
+
+windows_imports() {
+  local width programs
+  for width in 32 64; do
+    mapfile -t programs < <(find "build/release/win$width" -path '*/CMakeFiles' -prune -o \
+      -iname '*.exe' -print)
+    [ "$width" = 32 ] && objdump=i686-w64-mingw32-objdump || objdump=x86_64-w64-mingw32-objdump
+    bash tests/check_windows_imports.sh "$objdump" "${programs[@]}" || return 1
+  done
+}
+start_step windows_imports "Windows programs import only system DLLs" windows_imports
+start_step packages_check "release packages, checked as users get them" \
+  timeout --kill-after=30 900 bash tests/packages/check_packages.sh "$packages"
+start_step wine64 "every Wine suite against the 64-bit programs: converter, encoder, window, unpacked ZIP" \
+  timeout --kill-after=30 2700 bash tests/wine/run_windows_suites.sh build/release/win64 \
+  "$(release_zip win64)"
+start_step web "the web page: its module in Node.js and sondrel.html in Chromium" \
+  timeout --kill-after=30 1200 bash tests/web/run_web_tests.sh build/native build/release/web
+
+linux32() {
+  cmake --preset linux32 && cmake --build --preset linux32 -j "$processors" &&
+    ctest --preset linux32 -j "$processors" &&
+    timeout --kill-after=30 900 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
+}
+run_step linux32 "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav" \
+  linux32
+
+sanitize() {
+  cmake --preset sanitize && cmake --build --preset sanitize -j "$processors" &&
+    ctest --preset sanitize -j "$processors"
+}
+run_step sanitize "native suites under AddressSanitizer and UndefinedBehaviorSanitizer" sanitize
+
+# The differential targets compare with a plain model of the rules, so that a
+# wrong answer is a finding as a crash is. Built once, then run side by side.
+fuzz() {
+  local target status=0
+  JOBS=$processors bash fuzz/run_fuzzer.sh --build || return 1
+  for target in xa_file xa_differential wav_reader wav_differential; do
+    SONDREL_FUZZ_BUILT=1 bash fuzz/run_fuzzer.sh "$target" "${FUZZ_SECONDS:-60}" \
+      >"$logs/fuzz_$target.log" 2>&1 &
+  done
+  for target in xa_file xa_differential wav_reader wav_differential; do
+    wait -n || status=1
+  done
+  for target in xa_file xa_differential wav_reader wav_differential; do
+    echo "-- $target (bash fuzz/run_fuzzer.sh $target <seconds> runs it longer)"
+    tail -n 12 "$logs/fuzz_$target.log"
+  done
+  return "$status"
+}
+run_step fuzz "short fuzz runs of the four targets, side by side" fuzz
+
+steps_done
+finish

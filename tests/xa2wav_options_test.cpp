@@ -494,8 +494,11 @@ TEST_P(Xa2wavInfo, HeaderFieldsAndWhatEachTrackWouldBecome) {
 
 INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavInfo, testing::ValuesIn(InfoCases()), TCaseName());
 
+// Appended piece by piece: GCC 12 at -O3 sees a false overlap in "'" + word.
 std::string Quoted(const std::string& word) {
-  return "'" + ReplaceAll(word, "'", "'\\''") + "'";
+  std::string quoted(1, '\'');
+  quoted.append(ReplaceAll(word, "'", "'\\''")).push_back('\'');
+  return quoted;
 }
 
 // The converter as a shell command, for pipelines.
@@ -504,7 +507,10 @@ std::string ShellCommand(const TArguments& arguments) {
   TArguments words = ConverterUnderTest().Launcher;
   words.insert(words.end(), arguments.begin(), arguments.end());
   for (const std::string& word : words) {
-    command += (command.empty() ? "" : " ") + Quoted(word);
+    if (!command.empty()) {
+      command.push_back(' ');
+    }
+    command.append(Quoted(word));
   }
   return command;
 }

@@ -3,7 +3,7 @@
 # sondrel.html in Debian's Chromium driven by playwright-core, both against
 # the native programs. Needs the web build, the native build (its xa2wav,
 # wav2xa and end-to-end suite, which writes the fixtures) and the npm
-# packages of web/package-lock.json (npm ci --prefix web).
+# packages of web/package-lock.json, which the web build fetches.
 #
 #   bash tests/web/run_web_tests.sh [NATIVE_BUILD] [WEB_BUILD]
 #
@@ -21,7 +21,8 @@ for needed in "$SONDREL_WEB_BUILD/sondrel.html" "$SONDREL_NATIVE_BUILD/tool/xa2w
   }
 done
 [ -d web/node_modules/playwright-core ] || {
-  echo "run_web_tests: web/node_modules lacks playwright-core: run npm ci --prefix web first" >&2
+  echo "run_web_tests: web/node_modules lacks playwright-core: build the web page first" \
+    "(or npm ci --prefix web)" >&2
   exit 1
 }
 [ -x "${SONDREL_CHROMIUM:-/usr/bin/chromium}" ] || {
