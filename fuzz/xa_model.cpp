@@ -1,8 +1,57 @@
 #include "xa_model.h"
 
-#include "ima_adpcm_nibble.h"
+#include <algorithm>
 
 namespace {
+
+// The IMA ADPCM rules as published, typed out here and nowhere taken from the
+// converter, so that a fault in its arithmetic or its tables shows as a
+// difference. The step size for each step index, 0 to 88:
+constexpr int kLastStepIndex = 88;
+constexpr int kStepSizes[kLastStepIndex + 1] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,     //  0-9
+    19,    21,    23,    25,    28,    31,    34,    37,    41,    45,     // 10-19
+    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,    // 20-29
+    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,    // 30-39
+    337,   371,   408,   449,   494,   544,   598,   658,   724,   796,    // 40-49
+    876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,   // 50-59
+    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,   // 60-69
+    5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487, 12635, 13899,  // 70-79
+    15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767,         // 80-88
+};
+
+// How each code moves the step index: a magnitude under 4 steps down by one,
+// a larger one up, the sign (bit 3) aside.
+constexpr int kIndexAdjust[16] = {
+    -1, -1, -1, -1, 2, 4, 6, 8,  // codes 0-7
+    -1, -1, -1, -1, 2, 4, 6, 8,  // codes 8-15
+};
+
+// One channel's sample and step index as the codes move them.
+struct TModelChannel {
+  int Sample;
+  int StepIndex;
+};
+
+// One 4-bit code: bits 2, 1 and 0 add a step, half a step and a quarter, and
+// an eighth is always added, each part rounded down by itself; bit 3 makes the
+// sum a decrease. The sample stays within 16 bits, the index within the table.
+void ApplyCode(TModelChannel& channel, int code) {
+  const int step = kStepSizes[channel.StepIndex];
+  int change = step / 8;
+  if (code & 4) {
+    change += step;
+  }
+  if (code & 2) {
+    change += step / 2;
+  }
+  if (code & 1) {
+    change += step / 4;
+  }
+  const int sample = (code & 8) ? channel.Sample - change : channel.Sample + change;
+  channel.Sample = std::clamp(sample, -32768, 32767);
+  channel.StepIndex = std::clamp(channel.StepIndex + kIndexAdjust[code], 0, kLastStepIndex);
+}
 
 constexpr size_t kHeaderSize = 40;
 constexpr int64_t kLargestWavData = 0xFFFFFFFFll - 36;
@@ -60,21 +109,21 @@ void DecodeBlock(const uint8_t* block, int32_t blockSize, uint8_t* frames) {
   const int32_t perChannel = (blockSize - 8) / 2;
   for (int c = 0; c < 2; ++c) {
     const uint8_t* header = block + 4 * c;
-    AdpcmChannelState channel;
-    channel.Predictor = static_cast<int16_t>(header[0] | (header[1] << 8));
-    // An index past the table's end is the table's last.
-    channel.StepIndex = header[2] > kMaxStepIndex ? kMaxStepIndex : header[2];
-    channel.Reserved = header[3];
+    TModelChannel channel;
+    channel.Sample = static_cast<int16_t>(header[0] | (header[1] << 8));
+    // An index past the table's end is the table's last; byte 3 is unused.
+    channel.StepIndex = std::min<int>(header[2], kLastStepIndex);
     uint8_t* out = frames + 2 * c;
-    PutSample(out, channel.Predictor);
+    PutSample(out, static_cast<int16_t>(channel.Sample));
     const uint8_t* codes = block + 8 + c * perChannel;
+    // The low four bits of each byte first.
     for (int32_t j = 0; j < perChannel; ++j) {
       out += 4;
-      DecodeNibble(channel, codes[j] & 0x0F);
-      PutSample(out, channel.Predictor);
+      ApplyCode(channel, codes[j] & 0x0F);
+      PutSample(out, static_cast<int16_t>(channel.Sample));
       out += 4;
-      DecodeNibble(channel, codes[j] >> 4);
-      PutSample(out, channel.Predictor);
+      ApplyCode(channel, codes[j] >> 4);
+      PutSample(out, static_cast<int16_t>(channel.Sample));
     }
   }
 }

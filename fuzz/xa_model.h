@@ -1,7 +1,8 @@
 // A plain model of what the converter makes of one XA input: its console
-// lines and its WAV files, written from the format's rules, sample by sample,
-// with nothing of the converter but the arithmetic of one 4-bit code. The
-// differential fuzz target holds the converter to it.
+// lines and its WAV files, written from the format's rules, sample by sample.
+// It shares nothing with the converter, not even the IMA ADPCM arithmetic and
+// tables, so that the differential fuzz target, which holds the converter to
+// it, sees a fault anywhere in them.
 #pragma once
 
 #include <cstddef>
