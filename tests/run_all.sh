@@ -193,14 +193,14 @@ linux32() {
     ctest --preset linux32 -j "$processors" &&
     timeout --kill-after=30 900 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
 }
-run_step linux32 "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav" \
+start_step linux32 "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav" \
   linux32
 
 sanitize() {
   cmake --preset sanitize && cmake --build --preset sanitize -j "$processors" &&
     ctest --preset sanitize -j "$processors"
 }
-run_step sanitize "native suites under AddressSanitizer and UndefinedBehaviorSanitizer" sanitize
+start_step sanitize "native suites under AddressSanitizer and UndefinedBehaviorSanitizer" sanitize
 
 # The differential targets compare with a plain model of the rules, so that a
 # wrong answer is a finding as a crash is. Built once, then run side by side.
@@ -220,7 +220,7 @@ fuzz() {
   done
   return "$status"
 }
-run_step fuzz "short fuzz runs of the four targets, side by side" fuzz
+start_step fuzz "short fuzz runs of the four targets, side by side" fuzz
 
 steps_done
 finish

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const top = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+export const top = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 export const nativeBuild = resolve(top, process.env.SONDREL_NATIVE_BUILD || "build/native");
 export const webBuild = resolve(top, process.env.SONDREL_WEB_BUILD || "build/web");
 export const xa2wav = join(nativeBuild, "tool/xa2wav");

@@ -21,12 +21,13 @@ import {
   pagePath,
   samplesFolder,
   toneWav,
+  top,
   webBuild,
   writeFile,
   xaFile,
 } from "./fixtures.mjs";
 
-const webPackages = createRequire(resolve(dirname(pagePath), "../../web/package.json"));
+const webPackages = createRequire(resolve(top, "web/package.json"));
 const { chromium } = webPackages("playwright-core");
 const { unzipSync } = webPackages("fflate");
 
@@ -283,7 +284,7 @@ for (const way of ways) {
           join(work, "hostile", "HugeAdpcm.XA"),
           xaFile({ compression: 1, blockSize: 2048, sampleRate: 44100, tracks: [[40, 0x7ffff800], [0, 0]] }, Buffer.alloc(64)),
         ),
-        writeFile(join(work, "hostile", "Picture.png"), readFileSync(resolve(dirname(pagePath), "../../docs/sondrel-window.png"))),
+        writeFile(join(work, "hostile", "Picture.png"), readFileSync(resolve(top, "docs/sondrel-window.png"))),
         writeFile(join(work, "hostile", "notes.txt"), Buffer.from("Just some words.\n")),
         join(samplesFolder, "Tone.XA"),
       ];

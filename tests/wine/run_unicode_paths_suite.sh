@@ -135,8 +135,9 @@ big_xa "$dir/Big.XA"
 for signal in INT KILL; do
   # Wine does not always hand the console's Ctrl-C event to the program
   # before a write of this size ends (seen on 8 fast processors: 2 runs in
-  # 3). A run whose write ended first, the new file in place, says nothing of
-  # the handler, and is run again, up to 10 times.
+  # 3), and on a loaded machine a SIGKILL too can come after the write. A run
+  # whose write ended first, the new file in place, says nothing of the
+  # signal, and is run again, up to 10 times.
   for ((attempt = 1; attempt <= 10; ++attempt)); do
     printf 'older' >"$dir/Big.XA#0.wav"
     wine_run 300 "$converter" "$(windows_path "$dir")\\Big.XA" >"$work/out.txt" 2>&1 &
@@ -144,7 +145,7 @@ for signal in INT KILL; do
     temporary=$(signal_during_write "$dir" "$signal")
     wait "$runner"
     status=$?
-    [ "$signal" = INT ] && ! grep -qx older "$dir/Big.XA#0.wav" || break
+    grep -qx older "$dir/Big.XA#0.wav" && break
   done
   if [ "$signal" = INT ]; then
     # STATUS_CONTROL_C_EXIT, as the system ends a program on Ctrl-C; Wine passes its low byte.
