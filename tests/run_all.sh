@@ -27,8 +27,8 @@ release_zip() { echo "$packages/sondrel-$version-$1.zip"; }
 run_started=$SECONDS
 
 # The steps: each one a function, run in the background with its output in
-# its log; step_done waits for one and tells how it went.
-declare -A step_pid step_title step_reported
+# its log. step_done waits for one, and tells of every step as it ends.
+declare -A step_title step_reported step_of_pid
 steps=()
 failed=()
 start_step() {
@@ -44,11 +44,10 @@ start_step() {
     echo "$status $((SECONDS - started))" >"$logs/$name.status"
     exit "$status"
   ) &
-  step_pid[$name]=$!
+  step_of_pid[$!]=$name
 }
-step_done() {
+report_step() {
   local name=$1 status seconds
-  wait "${step_pid[$name]}"
   step_reported[$name]=1
   read -r status seconds <"$logs/$name.status"
   if [ "$status" = 0 ]; then
@@ -61,6 +60,17 @@ step_done() {
       "${step_title[$name]}" "$status" "$seconds"
     failed+=("$name")
   fi
+}
+step_done() {
+  local name=$1 pid status
+  while [ -z "${step_reported[$name]:-}" ]; do
+    pid=
+    wait -n -p pid "${!step_of_pid[@]}"
+    [ -n "$pid" ] || return 1
+    report_step "${step_of_pid[$pid]}"
+    unset "step_of_pid[$pid]"
+  done
+  read -r status _ <"$logs/$name.status"
   return "$status"
 }
 run_step() { start_step "$@" && step_done "$1"; }
@@ -191,7 +201,7 @@ start_step web "the web page: its module in Node.js and sondrel.html in Chromium
 linux32() {
   cmake --preset linux32 && cmake --build --preset linux32 -j "$processors" &&
     ctest --preset linux32 -j "$processors" &&
-    timeout --kill-after=30 900 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
+    timeout --kill-after=30 3600 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
 }
 start_step linux32 "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav" \
   linux32

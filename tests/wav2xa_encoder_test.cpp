@@ -204,56 +204,64 @@ int64_t PlayedError(const TChannelBlock& block, const std::vector<int16_t>& targ
   return error;
 }
 
-// The vector search's kernels run the same search: every kernel the
-// processor has gives the portable one's blocks, which score exactly what the
-// converter plays, on sounds that clip at both limits, stay quiet, and are
-// too short for the window to narrow.
-TEST(EncoderTest, VectorKernelsGiveThePortableBlocks) {
+struct TKernelSound {
+  const char* Name;
+  std::vector<int16_t> Channel;
+};
+
+std::vector<TKernelSound> KernelSounds() {
   std::vector<int16_t> rampToLimit;
   for (int f = 0; f < 2041; ++f) {
     rampToLimit.push_back(static_cast<int16_t>(std::min(32767, -32768 + 97 * f)));
   }
-  const struct {
-    const char* Name;
-    std::vector<int16_t> Channel;
-  } kSounds[] = {
-      {"chord", Left(Chord(2041))},
-      {"full-scale square", Left(SquareFrames(2041, 100))},
-      {"full-scale noise", Left(NoiseFrames(2041, 32767, 5))},
-      {"ramp to the limit", rampToLimit},
-      {"quiet", Left(NoiseFrames(2041, 3, 9))},
-      {"short", Left(Chord(29))},
-      {"two samples", {-32768, 32767}},
-      {"one sample", {1234}},
+  return {
+      {"Chord", Left(Chord(2041))},
+      {"FullScaleSquare", Left(SquareFrames(2041, 100))},
+      {"FullScaleNoise", Left(NoiseFrames(2041, 32767, 5))},
+      {"RampToTheLimit", rampToLimit},
+      {"Quiet", Left(NoiseFrames(2041, 3, 9))},
+      {"Short", Left(Chord(29))},
+      {"TwoSamples", {-32768, 32767}},
+      {"OneSample", {1234}},
   };
+}
+
+// The vector search's kernels run the same search: every kernel the
+// processor has gives the portable one's blocks, which score exactly what the
+// converter plays, on sounds that clip at both limits, stay quiet, and are
+// too short for the window to narrow. One case a sound, so that the cases run
+// side by side: under qemu-i386 each takes minutes.
+class VectorKernels : public testing::TestWithParam<TKernelSound> {};
+
+TEST_P(VectorKernels, GiveThePortableBlocks) {
+  const TKernelSound& sound = GetParam();
+  const std::vector<int32_t> target(sound.Channel.begin(), sound.Channel.end());
   std::vector<uint16_t> history;
-  for (const auto& sound : kSounds) {
-    const std::vector<int32_t> target(sound.Channel.begin(), sound.Channel.end());
-    for (int buckets : {1, 2, 4, 8}) {
-      for (int window : {4, 16, 88}) {
-        const std::string name = std::string(sound.Name) + ", " + std::to_string(buckets) +
-                                 " buckets, window " + std::to_string(window);
-        TChannelBlock portable;
-        SearchWindowWith(TWindowKernel::Portable, target.data(), static_cast<int>(target.size()),
-                         window, buckets, history, portable);
-        EXPECT_EQ(portable.SquaredError, PlayedError(portable, sound.Channel)) << name;
-        for (TWindowKernel kernel :
-             {TWindowKernel::Sse2, TWindowKernel::Avx2, TWindowKernel::Simd128}) {
-          if (!ProcessorRuns(kernel)) {
-            continue;
-          }
-          TChannelBlock vector;
-          SearchWindowWith(kernel, target.data(), static_cast<int>(target.size()), window, buckets,
-                           history, vector);
-          EXPECT_EQ(vector.Codes, portable.Codes)
-              << name << ", kernel " << static_cast<int>(kernel);
-          EXPECT_EQ(vector.StepIndex, portable.StepIndex) << name;
-          EXPECT_EQ(vector.SquaredError, portable.SquaredError) << name;
+  for (int buckets : {1, 2, 4, 8}) {
+    for (int window : {4, 16, 88}) {
+      const std::string name =
+          std::to_string(buckets) + " buckets, window " + std::to_string(window);
+      TChannelBlock portable;
+      SearchWindowWith(TWindowKernel::Portable, target.data(), static_cast<int>(target.size()),
+                       window, buckets, history, portable);
+      EXPECT_EQ(portable.SquaredError, PlayedError(portable, sound.Channel)) << name;
+      for (TWindowKernel kernel :
+           {TWindowKernel::Sse2, TWindowKernel::Avx2, TWindowKernel::Simd128}) {
+        if (!ProcessorRuns(kernel)) {
+          continue;
         }
+        TChannelBlock vector;
+        SearchWindowWith(kernel, target.data(), static_cast<int>(target.size()), window, buckets,
+                         history, vector);
+        EXPECT_EQ(vector.Codes, portable.Codes) << name << ", kernel " << static_cast<int>(kernel);
+        EXPECT_EQ(vector.StepIndex, portable.StepIndex) << name;
+        EXPECT_EQ(vector.SquaredError, portable.SquaredError) << name;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Encoder, VectorKernels, testing::ValuesIn(KernelSounds()), TCaseName());
 
 // A loud start needs a large first step: the header's step index is searched,
 // not fixed.

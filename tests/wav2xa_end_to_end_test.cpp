@@ -241,9 +241,13 @@ TEST(EncoderTest, SameBytesFromEveryBuild) {
   }
   TTestFolder folder;
   folder.Add({{"in.wav", WavFileBytes(44100, frames)}});
+  // qemu-i386 emulates the vector units slowly: best takes minutes there on a
+  // busy machine, where the native encoder takes a second.
+  TRunOptions options;
+  options.TimeoutSeconds = 1200;
   for (const char* quality : {"fast", "good", "best"}) {
-    const TEncoderRun run =
-        RunEncoder(folder, {"-q", "--quality", quality, "-o", "{dir}tested.XA", "{dir}in.wav"});
+    const TEncoderRun run = RunEncoder(
+        folder, {"-q", "--quality", quality, "-o", "{dir}tested.XA", "{dir}in.wav"}, options);
     ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
     const TRunResult native = RunProgram({WAV2XA_PATH, "-q", "--quality", quality, "-o",
                                           folder.Path + "native.XA", folder.Path + "in.wav"},

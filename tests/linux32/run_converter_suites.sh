@@ -32,5 +32,6 @@ for suite in "${suites[@]}"; do
   timeout --kill-after=10 900 "$native_build/tests/${suite}_test"
 done
 printf -- '-- wav2xa_end_to_end against the 32-bit encoder\n'
+# Longer: the best quality under the emulator takes minutes on a busy machine.
 WAV2XA_QEMU_I386=$linux32_build/encoder/wav2xa \
-  timeout --kill-after=10 900 "$native_build/tests/wav2xa_end_to_end_test"
+  timeout --kill-after=10 2400 "$native_build/tests/wav2xa_end_to_end_test"
