@@ -1,7 +1,9 @@
 // Directory enumeration on POSIX systems, whose listing does not match by itself.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "directory.h"
 #include "wildcard.h"
@@ -152,4 +154,58 @@ bool MakeFolder(const std::string& path, int& systemError) {
   }
   systemError = made;
   return false;
+}
+
+namespace {
+
+// The folder `name` inside the open folder `parent`, made unless it exists,
+// then opened without following a link; -1 with errno, or ELOOP for a link.
+int MakeAndOpenFolderAt(int parent, const std::string& name) {
+  if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    return -1;
+  }
+  const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder == -1) {
+    const int refused = errno;
+    struct stat status;
+    const bool link =
+        fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+    errno = link ? ELOOP : refused;
+  }
+  return folder;
+}
+
+}  // namespace
+
+TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below, int& systemError) {
+  systemError = 0;
+  // Each folder is made and opened inside the one before, by its handle: a
+  // link among them is met as itself, not as the folder it leads to.
+  int folder = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder == -1) {
+    systemError = errno;
+    return TFoldersMade::Failed;
+  }
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t end = below.find('/', start);
+    if (end == std::string::npos) {
+      end = below.size();
+    }
+    const std::string name = below.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") {
+      continue;
+    }
+    const int inner = MakeAndOpenFolderAt(folder, name);
+    const int reason = errno;
+    close(folder);
+    if (inner == -1) {
+      systemError = reason;
+      return reason == ELOOP ? TFoldersMade::LinkOnTheWay : TFoldersMade::Failed;
+    }
+    folder = inner;
+  }
+  close(folder);
+  return TFoldersMade::Made;
 }

@@ -109,3 +109,44 @@ bool MakeFolder(const std::string& path, int& systemError) {
   systemError = made;
   return false;
 }
+
+TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below, int& systemError) {
+  systemError = 0;
+  std::string path = root;
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t end = below.find_first_of("\\/", start);
+    if (end == std::string::npos) {
+      end = below.size();
+    }
+    const std::string name = below.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") {
+      continue;
+    }
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') {
+      path += '\\';
+    }
+    path += name;
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      systemError = static_cast<int>(GetLastError());
+      return TFoldersMade::Failed;
+    }
+    // A symbolic link, a junction or a mount point is a reparse point: what
+    // is written through it could land anywhere.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      systemError = static_cast<int>(GetLastError());
+      return TFoldersMade::Failed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      systemError = ERROR_CANT_ACCESS_FILE;
+      return TFoldersMade::LinkOnTheWay;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      systemError = ERROR_DIRECTORY;
+      return TFoldersMade::Failed;
+    }
+  }
+  return TFoldersMade::Made;
+}

@@ -394,6 +394,97 @@ TEST_P(Xa2wavTree, EveryXaFileInOrderAndTheRestLeftAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavTree, testing::ValuesIn(TreeCases()), TCaseName());
 
+// The output folder may hold links already, where the tree is made again: none
+// among the folders below it is followed, so that nothing is written outside
+// it. The file that would go through a link gets a write error and its reason;
+// the rest of the tree converts.
+struct TOutputLinkCase {
+  const char* Name;
+  std::vector<TFixtureFile> Folders;  // made in the output folder first
+  // Links made before the run, each {name, what it leads to}.
+  std::vector<std::pair<std::string, std::string>> Links;
+  const char* RefusedInput;  // whose track 0 is refused
+  const char* RefusedOutput;
+};
+
+void PrintTo(const TOutputLinkCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TOutputLinkCase kOutputLinkCases[] = {
+    // What an attacker who can write into the output folder would plant.
+    {"LinkToAFolderOutside", {}, {{"out/b", "../victim"}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    // Below a real folder of the tree.
+    {"LinkDeeperDown",
+     {{"out/a/", {}}},
+     {{"out/a/d", "../../victim"}},
+     "in/a/d/n.XA",
+     "out/a/d/n.XA#0.wav"},
+    // The output folder's own folder, then the output folder itself.
+    {"LinkToTheFolderAbove", {}, {{"out/b", ".."}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    {"LinkToTheOutputFolder", {}, {{"out/b", "."}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    // Links that lead to each other, and one that leads nowhere.
+    {"LinkLoop", {}, {{"out/b", "c"}, {"out/c", "b"}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    {"DanglingLink", {}, {{"out/b", "missing"}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+};
+
+class Xa2wavOutputLinks : public testing::TestWithParam<TOutputLinkCase> {};
+
+TEST_P(Xa2wavOutputLinks, NoneIsFollowedAndNothingIsWrittenOutside) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP()
+        << "TOOL.EXE has no options; tests/wine/run_unicode_paths_suite.sh runs xa2wav.exe";
+  }
+  const TOutputLinkCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"in/", {}},
+              {"in/a/", {}},
+              {"in/a/d/", {}},
+              {"in/b/", {}},
+              {"in/a/d/n.XA", kTone},
+              {"in/b/m.XA", kTone},
+              {"in/top.XA", kTone},
+              {"out/", {}},
+              {"victim/", {}}});
+  folder.Add(c.Folders);
+  for (const auto& [name, target] : c.Links) {
+    ASSERT_EQ(symlink(target.c_str(), (folder.Path + name).c_str()), 0) << name;
+  }
+  const TFolderSnapshot before = folder.Snapshot();
+  const TRunResult result = RunConverterIn(folder, {"-r", "-o", "out", "in"});
+
+  std::string expected;
+  std::vector<TFixtureFile> written;
+  for (const std::string input : {"in/a/d/n.XA", "in/b/m.XA", "in/top.XA"}) {
+    expected += input + "\r\n";
+    if (input == c.RefusedInput) {
+      expected += "    track #0: present\r\n      write error\r\n    track #1: not present\r\n";
+      continue;
+    }
+    expected += kTrack0Only;
+    const std::string output = "out/" + input.substr(3) + "#0.wav";
+    if (input == "in/a/d/n.XA" && c.Folders.empty()) {
+      written.push_back({"out/a/", {}});
+    }
+    if (input == "in/a/d/n.XA") {
+      written.push_back({"out/a/d/", {}});
+    }
+    if (input == "in/b/m.XA") {
+      written.push_back({"out/b/", {}});
+    }
+    written.push_back({output, kToneWav});
+  }
+  EXPECT_EQ(result.StandardOutput, AsPrinted(expected));
+  EXPECT_EQ(result.StandardError, AsPrinted(std::string("xa2wav: ") + c.RefusedOutput +
+                                            ": not written: a folder on its way is a link\r\n"));
+  EXPECT_EQ(result.ExitStatus, 2);
+  // Nothing in victim/, nothing beside out/, the links as they were.
+  ExpectOnlyWritten(before, folder.Snapshot(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavOutputLinks, testing::ValuesIn(kOutputLinkCases),
+                         TCaseName());
+
 // Without -r a folder is no file, and with -r a file or mask is what it is.
 TEST(Xa2wavTreeArguments, FolderOnlyWithRecursiveFilesAlways) {
   if (SkipUnderWine()) {
