@@ -59,8 +59,9 @@ bool NamedEntryMatches(const std::string& path) {
   if (stat(path.c_str(), &status) == 0) {
     return !S_ISDIR(status.st_mode);
   }
-  // A dangling link is a match that will not open, as in a scan.
-  return lstat(path.c_str(), &status) == 0;
+  // A dangling link is a match that will not open, as in a scan; so is a name
+  // too long for the system, whose open tells why.
+  return lstat(path.c_str(), &status) == 0 || errno == ENAMETOOLONG;
 }
 
 TEnumeration* FindFirstMatch(const std::string& mask, std::string& name) {
@@ -110,7 +111,9 @@ bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, i
     systemError = errno;
     return false;
   }
-  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+  // Each entry is looked at from the open folder, so that a folder whose
+  // entries' full paths are too long for the system is listed all the same.
+  const int folderHandle = dirfd(directory);
   errno = 0;
   while (dirent* entry = readdir(directory)) {
     const std::string name = entry->d_name;
@@ -119,10 +122,10 @@ bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, i
     }
     TFolderEntry listed{name, TEntryKind::File};
     struct stat status;
-    if (lstat((prefix + name).c_str(), &status) == 0) {
+    if (fstatat(folderHandle, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(status.st_mode)) {
         listed.Kind = TEntryKind::Folder;
-      } else if (S_ISLNK(status.st_mode) && stat((prefix + name).c_str(), &status) == 0 &&
+      } else if (S_ISLNK(status.st_mode) && fstatat(folderHandle, name.c_str(), &status, 0) == 0 &&
                  S_ISDIR(status.st_mode)) {
         listed.Kind = TEntryKind::LinkToFolder;
       }
