@@ -90,7 +90,9 @@ TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
   TRunOutcome run;
   const std::string directoryPart = mask.substr(0, DirectoryPartLength(mask));
   std::string name;
-  TEnumeration* enumeration = FindFirstMatch(mask, name);
+  // A mask longer than TOOL.EXE's system takes matches nothing there.
+  TEnumeration* enumeration =
+      mask.size() > maskRun.LongestPath ? nullptr : FindFirstMatch(mask, name);
   if (enumeration == nullptr) {
     TConsole& console = maskRun.Conversion.Console;
     if (maskRun.Action == TFileAction::DescribeAsJson) {

@@ -27,7 +27,8 @@ struct TMaskRun {
   // Each input's lines are written out when it is done, so that a run that is
   // killed leaves them in a file or pipe.
   bool FlushEachFile = false;
-  // The longest input path opened, in bytes: TOOL.EXE keeps MAX_PATH's 259;
+  // The longest mask or input path handed to the system, in bytes: TOOL.EXE
+  // keeps MAX_PATH's 259, as the ANSI functions do;
   // xa2wav hands every path to the system, which tells when one is too long.
   size_t LongestPath = kMaxPathBytes;
 };
