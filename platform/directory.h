@@ -44,3 +44,11 @@ bool IsFolder(const std::string& path, int& systemError);
 
 // Makes the folder unless it is one already; false with the system's reason.
 bool MakeFolder(const std::string& path, int& systemError);
+
+enum class TFoldersMade { Made, LinkOnTheWay, Failed };
+// Makes each folder of `below` (folders joined by the separator) inside root,
+// one inside the other, unless it is one already. None of them is reached
+// through a link: a link, or on Windows any reparse point, among them is
+// LinkOnTheWay, so that what is written there stays inside root. Failed comes
+// with the system's reason.
+TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below, int& systemError);

@@ -1,7 +1,9 @@
 // Directory enumeration on POSIX systems, whose listing does not match by itself.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "directory.h"
 #include "wildcard.h"
@@ -57,8 +59,9 @@ bool NamedEntryMatches(const std::string& path) {
   if (stat(path.c_str(), &status) == 0) {
     return !S_ISDIR(status.st_mode);
   }
-  // A dangling link is a match that will not open, as in a scan.
-  return lstat(path.c_str(), &status) == 0;
+  // A dangling link is a match that will not open, as in a scan; so is a name
+  // too long for the system, whose open tells why.
+  return lstat(path.c_str(), &status) == 0 || errno == ENAMETOOLONG;
 }
 
 TEnumeration* FindFirstMatch(const std::string& mask, std::string& name) {
@@ -108,7 +111,9 @@ bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, i
     systemError = errno;
     return false;
   }
-  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+  // Each entry is looked at from the open folder, so that a folder whose
+  // entries' full paths are too long for the system is listed all the same.
+  const int folderHandle = dirfd(directory);
   errno = 0;
   while (dirent* entry = readdir(directory)) {
     const std::string name = entry->d_name;
@@ -117,10 +122,10 @@ bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, i
     }
     TFolderEntry listed{name, TEntryKind::File};
     struct stat status;
-    if (lstat((prefix + name).c_str(), &status) == 0) {
+    if (fstatat(folderHandle, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(status.st_mode)) {
         listed.Kind = TEntryKind::Folder;
-      } else if (S_ISLNK(status.st_mode) && stat((prefix + name).c_str(), &status) == 0 &&
+      } else if (S_ISLNK(status.st_mode) && fstatat(folderHandle, name.c_str(), &status, 0) == 0 &&
                  S_ISDIR(status.st_mode)) {
         listed.Kind = TEntryKind::LinkToFolder;
       }
@@ -152,4 +157,58 @@ bool MakeFolder(const std::string& path, int& systemError) {
   }
   systemError = made;
   return false;
+}
+
+namespace {
+
+// The folder `name` inside the open folder `parent`, made unless it exists,
+// then opened without following a link; -1 with errno, or ELOOP for a link.
+int MakeAndOpenFolderAt(int parent, const std::string& name) {
+  if (mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    return -1;
+  }
+  const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder == -1) {
+    const int refused = errno;
+    struct stat status;
+    const bool link =
+        fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+    errno = link ? ELOOP : refused;
+  }
+  return folder;
+}
+
+}  // namespace
+
+TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below, int& systemError) {
+  systemError = 0;
+  // Each folder is made and opened inside the one before, by its handle: a
+  // link among them is met as itself, not as the folder it leads to.
+  int folder = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder == -1) {
+    systemError = errno;
+    return TFoldersMade::Failed;
+  }
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t end = below.find('/', start);
+    if (end == std::string::npos) {
+      end = below.size();
+    }
+    const std::string name = below.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") {
+      continue;
+    }
+    const int inner = MakeAndOpenFolderAt(folder, name);
+    const int reason = errno;
+    close(folder);
+    if (inner == -1) {
+      systemError = reason;
+      return reason == ELOOP ? TFoldersMade::LinkOnTheWay : TFoldersMade::Failed;
+    }
+    folder = inner;
+  }
+  close(folder);
+  return TFoldersMade::Made;
 }

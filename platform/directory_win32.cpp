@@ -3,6 +3,7 @@
 
 #include "ansi_text.h"
 #include "directory.h"
+#include "files_win32.h"
 
 size_t DirectoryPartLength(const std::string& mask) {
   return WindowsDirectoryPartLength(mask, AnsiLeadBytes());
@@ -29,7 +30,7 @@ bool SkipToFile(TEnumeration& enumeration, WIN32_FIND_DATAA& entry, std::string&
 
 TEnumeration* FindFirstMatch(const std::string& mask, std::string& name) {
   WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA(mask.c_str(), &entry);
+  HANDLE find = FindFirstAt(mask, entry);
   if (find == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
@@ -62,7 +63,7 @@ bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, i
   const bool endsInSeparator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
   const std::string pattern = folder + (endsInSeparator ? "*" : "\\*");
   WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+  HANDLE find = FindFirstAt(pattern, entry);
   if (find == INVALID_HANDLE_VALUE) {
     systemError = static_cast<int>(GetLastError());
     // An empty folder lists "." and "..", so no entry at all is a failure,
@@ -88,7 +89,7 @@ bool ListFolder(const std::string& folder, std::vector<TFolderEntry>& entries, i
 }
 
 bool IsFolder(const std::string& path, int& systemError) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     systemError = static_cast<int>(GetLastError());
     return false;
@@ -99,7 +100,7 @@ bool IsFolder(const std::string& path, int& systemError) {
 
 bool MakeFolder(const std::string& path, int& systemError) {
   systemError = 0;
-  if (CreateDirectoryA(path.c_str(), nullptr)) {
+  if (CreateFolderAt(path)) {
     return true;
   }
   const int made = static_cast<int>(GetLastError());
@@ -108,4 +109,47 @@ bool MakeFolder(const std::string& path, int& systemError) {
   }
   systemError = made;
   return false;
+}
+
+TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below, int& systemError) {
+  systemError = 0;
+  std::string path = root;
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t end = below.find_first_of("\\/", start);
+    if (end == std::string::npos) {
+      end = below.size();
+    }
+    const std::string name = below.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") {
+      continue;
+    }
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') {
+      path += '\\';
+    }
+    path += name;
+    if (!CreateFolderAt(path) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      systemError = static_cast<int>(GetLastError());
+      return TFoldersMade::Failed;
+    }
+    // A symbolic link, a junction or a mount point is a reparse point: what
+    // is written through it could land anywhere. (Wine shows a Unix link as
+    // one, but for one that leads nowhere or in a loop, whose attributes are
+    // an error.)
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      systemError = static_cast<int>(GetLastError());
+      return TFoldersMade::Failed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      systemError = ERROR_CANT_ACCESS_FILE;
+      return TFoldersMade::LinkOnTheWay;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      systemError = ERROR_DIRECTORY;
+      return TFoldersMade::Failed;
+    }
+  }
+  return TFoldersMade::Made;
 }

@@ -1,8 +1,104 @@
 // Files on Windows, through the ANSI functions throughout: paths are bytes of
-// the system's ANSI code page and pass through unconverted.
+// the system's ANSI code page and pass through unconverted, but for those too
+// long for the ANSI functions (files_win32.h).
+#include "files_win32.h"
+
 #include <windows.h>
 
 #include "files.h"
+
+namespace {
+
+// The longest path the ANSI functions take, and the longest folder that
+// CreateDirectoryA makes: room is kept for an 8.3 name inside it.
+constexpr size_t kLongestAnsiPath = MAX_PATH - 1;
+constexpr size_t kLongestAnsiFolder = MAX_PATH - 13;
+
+// The wide form of a path: its full form after "\\?\", where no limit but
+// the system's 32767 characters holds. Empty when it cannot be made.
+std::wstring LongPathOf(const std::string& path) {
+  const int units =
+      MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  if (units <= 0) {
+    return {};
+  }
+  std::wstring wide(static_cast<size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), units);
+  if (wide.starts_with(L"\\\\?\\")) {
+    return wide;
+  }
+  // The full form resolves "." and "..", and "/" as a separator, which
+  // "\\?\" paths no longer do.
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) {
+    return {};
+  }
+  std::wstring full(needed, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (written == 0 || written >= needed) {
+    return {};
+  }
+  full.resize(written);
+  if (full.starts_with(L"\\\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
+HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition,
+                    DWORD flags) {
+  if (path.size() <= kLongestAnsiPath) {
+    return CreateFileA(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
+  }
+  const std::wstring wide = LongPathOf(path);
+  return CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+DWORD AttributesOf(const std::string& path) {
+  if (path.size() <= kLongestAnsiPath) {
+    return GetFileAttributesA(path.c_str());
+  }
+  return GetFileAttributesW(LongPathOf(path).c_str());
+}
+
+bool DeletePath(const std::string& path) {
+  if (path.size() <= kLongestAnsiPath) {
+    return DeleteFileA(path.c_str()) != FALSE;
+  }
+  return DeleteFileW(LongPathOf(path).c_str()) != FALSE;
+}
+
+bool MovePath(const std::string& from, const std::string& to, DWORD flags) {
+  if (from.size() <= kLongestAnsiPath && to.size() <= kLongestAnsiPath) {
+    return MoveFileExA(from.c_str(), to.c_str(), flags) != FALSE;
+  }
+  return MoveFileExW(LongPathOf(from).c_str(), LongPathOf(to).c_str(), flags) != FALSE;
+}
+
+bool CreateFolderAt(const std::string& path) {
+  if (path.size() <= kLongestAnsiFolder) {
+    return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+  }
+  return CreateDirectoryW(LongPathOf(path).c_str(), nullptr) != FALSE;
+}
+
+HANDLE FindFirstAt(const std::string& pattern, WIN32_FIND_DATAA& entry) {
+  if (pattern.size() <= kLongestAnsiPath) {
+    return FindFirstFileA(pattern.c_str(), &entry);
+  }
+  WIN32_FIND_DATAW wide;
+  HANDLE find = FindFirstFileW(LongPathOf(pattern).c_str(), &wide);
+  if (find != INVALID_HANDLE_VALUE) {
+    // Later entries come through FindNextFileA, which takes this handle too.
+    entry = {};
+    entry.dwFileAttributes = wide.dwFileAttributes;
+    WideCharToMultiByte(CP_ACP, 0, wide.cFileName, -1, entry.cFileName,
+                        static_cast<int>(sizeof entry.cFileName), nullptr, nullptr);
+  }
+  return find;
+}
 
 namespace {
 
@@ -20,16 +116,15 @@ void SetHandle(TFile& file, HANDLE handle) {
 // A symbolic link, a junction, or one of several names of a file: writing
 // through it would change what it leads to, which may be an input.
 bool LeadsElsewhere(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return true;
   }
-  HANDLE handle =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle = CreateFileAt(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -41,15 +136,15 @@ bool LeadsElsewhere(const std::string& path) {
 }
 
 HANDLE OpenForIdentity(const std::string& path) {
-  return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return CreateFileAt(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
 }
 
 }  // namespace
 
 bool OpenFileForReading(TFile& file, const std::string& path) {
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileAt(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -64,11 +159,11 @@ bool OpenFileForReading(TFile& file, const std::string& path) {
 
 bool CreateFileForWriting(TFile& file, const std::string& path) {
   // Such a name is replaced by a new file instead of written through.
-  if (LeadsElsewhere(path) && !DeleteFileA(path.c_str())) {
+  if (LeadsElsewhere(path) && !DeletePath(path)) {
     return false;
   }
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (handle == INVALID_HANDLE_VALUE) {
     return false;
   }
@@ -144,8 +239,8 @@ bool FlushAndCloseFile(TFile& file) {
 
 TCreateNewOutcome CreateNewFile(TFile& file, const std::string& path) {
   // FILE_SHARE_DELETE: the console's handler removes it while it is open.
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileAt(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
   if (handle != INVALID_HANDLE_VALUE) {
     SetHandle(file, handle);
     return TCreateNewOutcome::Created;
@@ -158,7 +253,7 @@ TCreateNewOutcome CreateNewFile(TFile& file, const std::string& path) {
 void KeepPermissionsOf(TFile&, const std::string&) {}
 
 bool MayReplaceFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -172,7 +267,7 @@ bool MayReplaceFile(const std::string& path) {
 
 TMoveOutcome MoveFileIntoPlace(const std::string& from, const std::string& to, bool replace) {
   const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING : 0;
-  if (MoveFileExA(from.c_str(), to.c_str(), flags)) {
+  if (MovePath(from, to, flags)) {
     return TMoveOutcome::Moved;
   }
   const DWORD error = GetLastError();
@@ -182,11 +277,11 @@ TMoveOutcome MoveFileIntoPlace(const std::string& from, const std::string& to, b
 }
 
 void RemoveFile(const std::string& path) {
-  DeleteFileA(path.c_str());
+  DeletePath(path);
 }
 
 TPathState PathState(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TPathState::Missing

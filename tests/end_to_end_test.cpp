@@ -319,12 +319,14 @@ TEST(EndToEndStops, FullOrClosedStandardOutput) {
   }
 }
 
-// Names longer than the file system is handed: the input is refused as not
-// accessible, an output name as a write error.
+// Names longer than MAX_PATH: TOOL.EXE refuses such an input as not
+// accessible, an output name as a write error; xa2wav hands them to the
+// system and converts both (xa2wav_options_test.cpp holds its longer paths).
 TEST(EndToEndLimits, LongNames) {
   TTestFolder folder;
+  const TConverterUnderTest converter = ConverterUnderTest();
   // The folder as the converter names it, so that the byte counts are its own.
-  const std::string dir = ConverterPath(ConverterUnderTest(), folder.Path);
+  const std::string dir = ConverterPath(converter, folder.Path);
   // Input names that make the full path exactly 259 and 260 bytes long.
   const std::string fits = std::string(259 - dir.size() - 3, 'a') + ".XA";
   const std::string tooLong = std::string(260 - dir.size() - 3, 'b') + ".XA";
@@ -333,10 +335,17 @@ TEST(EndToEndLimits, LongNames) {
   folder.Add({{fits, tone}, {tooLong, tone}});
   const TFolderSnapshot before = folder.Snapshot();
   TRunResult result = RunConverterIn(folder, {dir + "*.XA"});
-  ExpectOnlyWritten(before, folder.Snapshot(), {});
-  ExpectRun(result,
-            dir + fits + "\r\n    track #0: present\r\n      write error\r\n" +
-                "    track #1: not present\r\n" + dir + tooLong + "\r\n  not accessible\r\n",
+  if (converter.KeepsMaxPath) {
+    ExpectOnlyWritten(before, folder.Snapshot(), {});
+    ExpectRun(result,
+              dir + fits + "\r\n    track #0: present\r\n      write error\r\n" +
+                  "    track #1: not present\r\n" + dir + tooLong + "\r\n  not accessible\r\n",
+              /*anyOrder=*/true);
+    return;
+  }
+  const TBytes wav = WavFileBytes(22050, SamplesOf(Ramp(8)));
+  ExpectOnlyWritten(before, folder.Snapshot(), {{fits + "#0.wav", wav}, {tooLong + "#0.wav", wav}});
+  ExpectRun(result, dir + fits + "\r\n" + kTrack0Only + dir + tooLong + "\r\n" + kTrack0Only,
             /*anyOrder=*/true);
 }
 

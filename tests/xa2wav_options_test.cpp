@@ -1,6 +1,8 @@
 // xa2wav's options for whole folders and pipes, run as a user would: the
 // output folder, folder trees, one track, standard input and output, and the
 // description of files without converting them.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -393,6 +395,261 @@ TEST_P(Xa2wavTree, EveryXaFileInOrderAndTheRestLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavTree, testing::ValuesIn(TreeCases()), TCaseName());
+
+// The output folder may hold links already, where the tree is made again: none
+// among the folders below it is followed, so that nothing is written outside
+// it. The file that would go through a link gets a write error and its reason;
+// the rest of the tree converts.
+struct TOutputLinkCase {
+  const char* Name;
+  std::vector<TFixtureFile> Folders;  // made in the output folder first
+  // Links made before the run, each {name, what it leads to}.
+  std::vector<std::pair<std::string, std::string>> Links;
+  const char* RefusedInput;  // whose track 0 is refused
+  const char* RefusedOutput;
+};
+
+void PrintTo(const TOutputLinkCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+const TOutputLinkCase kOutputLinkCases[] = {
+    // What an attacker who can write into the output folder would plant.
+    {"LinkToAFolderOutside", {}, {{"out/b", "../victim"}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    // Below a real folder of the tree.
+    {"LinkDeeperDown",
+     {{"out/a/", {}}},
+     {{"out/a/d", "../../victim"}},
+     "in/a/d/n.XA",
+     "out/a/d/n.XA#0.wav"},
+    // The output folder's own folder, then the output folder itself.
+    {"LinkToTheFolderAbove", {}, {{"out/b", ".."}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    {"LinkToTheOutputFolder", {}, {{"out/b", "."}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    // Links that lead to each other, and one that leads nowhere.
+    {"LinkLoop", {}, {{"out/b", "c"}, {"out/c", "b"}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+    {"DanglingLink", {}, {{"out/b", "missing"}}, "in/b/m.XA", "out/b/m.XA#0.wav"},
+};
+
+class Xa2wavOutputLinks : public testing::TestWithParam<TOutputLinkCase> {};
+
+TEST_P(Xa2wavOutputLinks, NoneIsFollowedAndNothingIsWrittenOutside) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP()
+        << "TOOL.EXE has no options; tests/wine/run_unicode_paths_suite.sh runs xa2wav.exe";
+  }
+  const TOutputLinkCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"in/", {}},
+              {"in/a/", {}},
+              {"in/a/d/", {}},
+              {"in/b/", {}},
+              {"in/a/d/n.XA", kTone},
+              {"in/b/m.XA", kTone},
+              {"in/top.XA", kTone},
+              {"out/", {}},
+              {"victim/", {}}});
+  folder.Add(c.Folders);
+  for (const auto& [name, target] : c.Links) {
+    ASSERT_EQ(symlink(target.c_str(), (folder.Path + name).c_str()), 0) << name;
+  }
+  const TFolderSnapshot before = folder.Snapshot();
+  const TRunResult result = RunConverterIn(folder, {"-r", "-o", "out", "in"});
+
+  std::string expected;
+  std::vector<TFixtureFile> written;
+  for (const std::string input : {"in/a/d/n.XA", "in/b/m.XA", "in/top.XA"}) {
+    expected += input + "\r\n";
+    if (input == c.RefusedInput) {
+      expected += "    track #0: present\r\n      write error\r\n    track #1: not present\r\n";
+      continue;
+    }
+    expected += kTrack0Only;
+    const std::string output = "out/" + input.substr(3) + "#0.wav";
+    if (input == "in/a/d/n.XA" && c.Folders.empty()) {
+      written.push_back({"out/a/", {}});
+    }
+    if (input == "in/a/d/n.XA") {
+      written.push_back({"out/a/d/", {}});
+    }
+    if (input == "in/b/m.XA") {
+      written.push_back({"out/b/", {}});
+    }
+    written.push_back({output, kToneWav});
+  }
+  EXPECT_EQ(result.StandardOutput, AsPrinted(expected));
+  EXPECT_EQ(result.StandardError, AsPrinted(std::string("xa2wav: ") + c.RefusedOutput +
+                                            ": not written: a folder on its way is a link\r\n"));
+  EXPECT_EQ(result.ExitStatus, 2);
+  // Nothing in victim/, nothing beside out/, the links as they were.
+  ExpectOnlyWritten(before, folder.Snapshot(), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavOutputLinks, testing::ValuesIn(kOutputLinkCases),
+                         TCaseName());
+
+// ---- Long paths: xa2wav hands every path to the system, and when one is too
+// long for it, the reason line says so.
+
+// The folder of `folders` ("a/b/") below root, opened one folder inside the
+// other and made first when asked: its full path may be longer than the
+// system takes at once. -1 when one cannot be opened.
+int OpenFolderBelow(const std::string& root, const std::string& folders, bool make) {
+  int folder = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t start = 0; folder != -1 && start < folders.size();) {
+    const size_t end = folders.find('/', start);
+    const std::string name = folders.substr(start, end - start);
+    start = end + 1;
+    if (make) {
+      mkdirat(folder, name.c_str(), 0755);
+    }
+    const int inner = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    folder = inner;
+  }
+  return folder;
+}
+
+// The names in that folder, sorted, each with its bytes.
+std::vector<TFixtureFile> FilesBelow(const std::string& root, const std::string& folders) {
+  std::vector<TFixtureFile> files;
+  const int folder = OpenFolderBelow(root, folders, false);
+  DIR* listing = folder == -1 ? nullptr : fdopendir(folder);
+  if (listing == nullptr) {
+    ADD_FAILURE() << "cannot list " << folders.size() << " bytes of folders";
+    return files;
+  }
+  while (dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    TBytes bytes;
+    const int file = openat(dirfd(listing), name.c_str(), O_RDONLY | O_CLOEXEC);
+    uint8_t buffer[4096];
+    ssize_t got = 0;
+    while (file != -1 && (got = read(file, buffer, sizeof buffer)) > 0) {
+      bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    if (file != -1) {
+      close(file);
+    }
+    files.push_back({name, bytes});
+  }
+  closedir(listing);
+  std::sort(files.begin(), files.end(),
+            [](const TFixtureFile& a, const TFixtureFile& b) { return a.Name < b.Name; });
+  return files;
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) {
+    result += text;
+  }
+  return result;
+}
+
+struct TLongPathCase {
+  const char* Name;
+  std::string Folders;  // below the test folder, each ending in "/"
+  std::string FileName;
+  // What the argument is: the file's path below the test folder, the same
+  // path from the root, or the first folder with -r.
+  enum TArgument { Relative, Absolute, Tree } Argument = Relative;
+  // The reason line's subject, its path below the test folder, when a path
+  // is too long; empty when the file converts.
+  std::string TooLong;
+  bool InputRead = false;  // the input opens, and only its WAV file's name is too long
+};
+
+void PrintTo(const TLongPathCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+// Linux takes a name of up to 255 bytes and a path of up to 4095: PATH_MAX
+// with its ending zero. The deep trees' full paths are longer than that.
+std::vector<TLongPathCase> LongPathCases() {
+  const std::string twoNames = Repeated("d", 150) + "/" + Repeated("e", 150) + "/";
+  const std::string deep = Repeated("d/", 2030);     // 4060 bytes, 4068 with the file
+  const std::string tooDeep = Repeated("d/", 2050);  // 4100 bytes
+  const std::string longest = Repeated("n", 252) + ".XA";
+  using enum TLongPathCase::TArgument;
+  return {
+      {"PathOver259Bytes", twoNames, "Music.XA", Absolute, "", false},
+      {"PathOver259BytesInATree", twoNames, "Music.XA", Tree, "", false},
+      // Its WAV file's name, "#0.wav" longer, is 255 bytes.
+      {"NameOf249Bytes", "", Repeated("n", 246) + ".XA", Relative, "", false},
+      {"NameOf255Bytes", "", longest, Relative, longest + "#0.wav", true},
+      {"NameTooLong", "", Repeated("n", 260) + ".XA", Relative, Repeated("n", 260) + ".XA", false},
+      {"TwoThousandFoldersDeep", deep, "Music.XA", Relative, "", false},
+      {"TwoThousandFoldersDeepInATree", deep, "Music.XA", Tree, "", false},
+      {"PathPastPathMax", tooDeep, "Music.XA", Relative, tooDeep + "Music.XA", false},
+      // The walk lists every folder whose own path the system takes.
+      {"TreePastPathMax", tooDeep, "Music.XA", Tree, Repeated("d/", 2048) + "d", false},
+  };
+}
+
+class Xa2wavLongPaths : public testing::TestWithParam<TLongPathCase> {};
+
+TEST_P(Xa2wavLongPaths, ConvertedOrRefusedWithTheSystemsReason) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP()
+        << "TOOL.EXE keeps MAX_PATH; tests/wine/run_unicode_paths_suite.sh runs xa2wav.exe";
+  }
+  const TLongPathCase& c = GetParam();
+  TTestFolder folder;
+  {
+    const int inner = OpenFolderBelow(folder.Path, c.Folders, true);
+    ASSERT_NE(inner, -1);
+    const int file = openat(inner, c.FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (c.TooLong == c.FileName) {
+      ASSERT_EQ(file, -1) << "a name the system takes";
+    } else {
+      ASSERT_NE(file, -1);
+      ASSERT_EQ(write(file, kTone.data(), kTone.size()), static_cast<ssize_t>(kTone.size()));
+      close(file);
+    }
+    close(inner);
+  }
+  const std::string relative = c.Folders + c.FileName;
+  TArguments arguments{c.Argument == TLongPathCase::Absolute ? folder.Path + relative : relative};
+  if (c.Argument == TLongPathCase::Tree) {
+    arguments = {"-r", c.Folders.substr(0, c.Folders.find('/'))};
+  }
+  const TRunResult result = RunConverterIn(folder, arguments);
+
+  const bool converts = c.TooLong.empty();
+  std::string expected = arguments.back() + "\r\n";
+  if (converts) {
+    expected =
+        (c.Argument == TLongPathCase::Tree ? relative : arguments.back()) + "\r\n" + kTrack0Only;
+  } else if (c.InputRead) {
+    expected += "    track #0: present\r\n      write error\r\n    track #1: not present\r\n";
+  } else if (c.Argument == TLongPathCase::Tree) {
+    expected = "No matches for \"" + arguments.back() + "\"\r\n";
+  } else {
+    expected += "  not accessible\r\n";
+  }
+  EXPECT_EQ(result.StandardOutput, AsPrinted(expected));
+  EXPECT_EQ(result.StandardError,
+            converts ? "" : AsPrinted("xa2wav: " + c.TooLong + ": File name too long\r\n"));
+  EXPECT_EQ(result.ExitStatus, converts ? 0 : 2);
+  std::vector<TFixtureFile> expectedFiles{{c.FileName, kTone}};
+  if (converts) {
+    expectedFiles.push_back({c.FileName + "#0.wav", kToneWav});
+  }
+  if (c.TooLong == c.FileName) {
+    expectedFiles.clear();
+  }
+  const std::vector<TFixtureFile> files = FilesBelow(folder.Path, c.Folders);
+  ASSERT_EQ(files.size(), expectedFiles.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(files[i].Name, expectedFiles[i].Name);
+    EXPECT_TRUE(files[i].Bytes == expectedFiles[i].Bytes) << files[i].Name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavLongPaths, testing::ValuesIn(LongPathCases()), TCaseName());
 
 // Without -r a folder is no file, and with -r a file or mask is what it is.
 TEST(Xa2wavTreeArguments, FolderOnlyWithRecursiveFilesAlways) {

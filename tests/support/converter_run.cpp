@@ -193,6 +193,7 @@ TConverterUnderTest ConverterUnderTest() {
     converter.Launcher = {"wine", windowsExe};
     converter.UnderWine = true;
     converter.WritesInPlace = true;
+    converter.KeepsMaxPath = true;
   } else if (emulatedTool != nullptr && emulatedTool[0] != '\0') {
     // -R 2G: the address space of a 32-bit Windows process, not qemu's 4 GiB.
     converter.Launcher = {"qemu-i386-static", "-R", "2G", emulatedTool};

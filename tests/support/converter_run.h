@@ -49,6 +49,9 @@ struct TConverterUnderTest {
   // A preloaded library then binds the emulator, not the program, and an
   // address-space limit counts the emulator's own reservation.
   bool UnderEmulator = false;
+  // TOOL.EXE hands the system no path longer than MAX_PATH's 259 bytes;
+  // xa2wav hands it every path.
+  bool KeepsMaxPath = false;
 };
 
 TConverterUnderTest ConverterUnderTest();

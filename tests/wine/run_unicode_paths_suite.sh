@@ -3,7 +3,8 @@
 # line ends, folders whose names lie outside the ANSI code page (Cyrillic,
 # accented), and the safe writes (an older WAV file replaced whole, no
 # temporary file left; a read error, Ctrl-C, SIGKILL, a full disk and a
-# read-only folder that keep the older WAV file). The
+# read-only folder that keep the older WAV file), links among the output
+# folders, and paths longer than MAX_PATH. The
 # native xa2wav gives the expected bytes. Every step has a time bound.
 #
 #   bash tests/wine/run_unicode_paths_suite.sh [WINDOWS_BUILD [NATIVE_BUILD]]
@@ -201,6 +202,65 @@ wine_run 120 "$converter" "$(windows_path "$dir")\\Chord.XA" >"$work/out.txt" 2>
 check "a cut input: track 0 is written" same_file "$dir/Chord.XA#0.wav" "$work/expected/Chord.XA#0.wav"
 check "a cut input: the older track 1 stays" grep -qx older "$dir/Chord.XA#1.wav"
 check "a cut input: no temporary file is left" no_temporary_file "$dir"
+
+# Links among the output folders: Wine 8 shows a Unix link to a folder as a
+# reparse point, which xa2wav.exe does not follow (and a link in a loop as an
+# error). Nothing is written outside
+# the output folder; the file that would go through the link is a write error.
+dir=$work/links
+for link in ../victim .. loop; do
+  rm -rf "$dir"
+  mkdir -p "$dir/in/b" "$dir/out" "$dir/victim"
+  cp samples/Tone.XA "$dir/in/b/m.XA"
+  cp samples/Tone.XA "$dir/in/top.XA"
+  if [ "$link" = loop ]; then
+    ln -s c "$dir/out/b" && ln -s b "$dir/out/c"
+  else
+    ln -s "$link" "$dir/out/b"
+  fi
+  (cd "$dir" && wine_run 120 "$converter" -r -o out in >"$work/out.txt" 2>"$work/err.txt")
+  status=$?
+  check "a link $link among the output folders: the run fails with status 2 (status $status)" \
+    test "$status" = 2
+  # Wine gives no attributes for a link in a loop, but an error of its own.
+  reason='not written: a folder on its way is a link'
+  [ "$link" = loop ] && reason='The filename cannot be resolved'
+  check "a link $link among the output folders: its reason line" grep -qx \
+    "xa2wav: out\\\\b\\\\m.XA#0.wav: $reason.\\?" "$work/err.txt"
+  check "a link $link among the output folders: nothing written outside the output folder" \
+    test "$(cd "$dir" && find . -name '*.wav' -o -name '.sondrel-*')" = "./out/top.XA#0.wav"
+done
+rm -rf "$dir"
+
+# Paths longer than MAX_PATH: xa2wav.exe hands them to the wide functions as
+# "\\?\" paths; TOOL.EXE keeps MAX_PATH, so the same path is no match for it.
+dir=$work/long/$(printf 'd%.0s' {1..150})/$(printf 'e%.0s' {1..150})
+mkdir -p "$dir"
+cp samples/Chord.XA "$dir/"
+long=$(windows_path "$dir")\\Chord.XA
+wine_run 120 "$converter" "$long" >"$work/out.txt" 2>&1
+check "a path of ${#long} bytes: xa2wav.exe converts it" \
+  same_file "$dir/Chord.XA#1.wav" "$work/expected/Chord.XA#1.wav"
+rm -f "$dir"/*.wav
+wine_run 120 "$windows_build/tool/TOOL.EXE" "$long" >"$work/out.txt" 2>&1
+check "a path of ${#long} bytes: TOOL.EXE keeps MAX_PATH, no match" grep -q "^No matches for" \
+  "$work/out.txt"
+check "a path of ${#long} bytes: TOOL.EXE writes nothing" test "$(ls "$dir")" = Chord.XA
+# 300 folders deep, by a relative path and as a tree, into a folder of its own too.
+deep=$(printf 'd/%.0s' {1..300})
+mkdir -p "$work/deep/$deep" "$work/deep/out"
+cp samples/Chord.XA "$work/deep/$deep"
+(cd "$work/deep" && wine_run 120 "$converter" "${deep}Chord.XA" >"$work/out.txt" 2>&1)
+check "300 folders deep: xa2wav.exe converts by the relative path" \
+  same_file "$work/deep/${deep}Chord.XA#0.wav" "$work/expected/Chord.XA#0.wav"
+rm -f "$work/deep/$deep"*.wav
+(cd "$work/deep" && wine_run 120 "$converter" -r d >"$work/out.txt" 2>&1)
+check "300 folders deep: xa2wav.exe -r converts the tree" \
+  same_file "$work/deep/${deep}Chord.XA#1.wav" "$work/expected/Chord.XA#1.wav"
+(cd "$work/deep" && wine_run 120 "$converter" -r -o out d >"$work/out.txt" 2>&1)
+check "300 folders deep: xa2wav.exe -r -o makes the tree again" \
+  same_file "$work/deep/out/${deep#d/}Chord.XA#0.wav" "$work/expected/Chord.XA#0.wav"
+rm -rf "$work/long" "$work/deep"
 
 if [ "$failures" -gt 0 ]; then
   echo "run_unicode_paths_suite: $failures checks failed" >&2

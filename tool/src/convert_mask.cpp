@@ -9,8 +9,8 @@
 namespace {
 
 // Opens the match for reading only; NotAccessible when it cannot be opened.
-TOutcome OpenXaFile(TFile& file, const std::string& fullPath) {
-  if (fullPath.size() > kMaxPathBytes) {
+TOutcome OpenXaFile(TFile& file, const std::string& fullPath, size_t longestPath) {
+  if (fullPath.size() > longestPath) {
     return Outcome(TOutcomeKind::NotAccessible);
   }
   if (!OpenFileForReading(file, fullPath)) {
@@ -53,7 +53,7 @@ bool ConvertNamedFileNow(TMaskRun& maskRun, const std::string& fullPath,
     return false;
   }
   TFile file;
-  const TOutcome opened = OpenXaFile(file, fullPath);
+  const TOutcome opened = OpenXaFile(file, fullPath, maskRun.LongestPath);
   if (opened.Kind != TOutcomeKind::Done) {
     return json ? ReportJsonFailure(console, fullPath, opened, run)
                 : ReportOutcome(console, opened, run);
@@ -90,7 +90,9 @@ TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
   TRunOutcome run;
   const std::string directoryPart = mask.substr(0, DirectoryPartLength(mask));
   std::string name;
-  TEnumeration* enumeration = FindFirstMatch(mask, name);
+  // A mask longer than TOOL.EXE's system takes matches nothing there.
+  TEnumeration* enumeration =
+      mask.size() > maskRun.LongestPath ? nullptr : FindFirstMatch(mask, name);
   if (enumeration == nullptr) {
     TConsole& console = maskRun.Conversion.Console;
     if (maskRun.Action == TFileAction::DescribeAsJson) {
@@ -114,6 +116,6 @@ TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
 TRunOutcome ConvertMask(TConsole& console, const std::string& mask, TOutputFiles& outputs) {
   TSampleStream stream;
   TConversion conversion{console, outputs, stream};
-  TMaskRun maskRun{conversion, TFileAction::Convert, {}, false};
+  TMaskRun maskRun{conversion, TFileAction::Convert, {}, false, kMaxPathBytes};
   return ConvertMaskWith(maskRun, mask);
 }

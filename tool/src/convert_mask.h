@@ -1,11 +1,13 @@
 // The converter's outer loop: every file that a mask matches, one after another.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "byte_streams.h"
 #include "console.h"
 #include "convert_tracks.h"
+#include "file_streams.h"
 #include "outcomes.h"
 
 // Converts every match of the mask, printing each one's full path first; the
@@ -25,7 +27,14 @@ struct TMaskRun {
   // Each input's lines are written out when it is done, so that a run that is
   // killed leaves them in a file or pipe.
   bool FlushEachFile = false;
+  // The longest mask or input path handed to the system, in bytes: TOOL.EXE
+  // keeps MAX_PATH's 259, as the ANSI functions do;
+  // xa2wav hands every path to the system, which tells when one is too long.
+  size_t LongestPath = kMaxPathBytes;
 };
+
+// No limit of the converter's own on the length of a path.
+constexpr size_t kAnyPathLength = static_cast<size_t>(-1);
 
 // ConvertMask with the options: WAV files named after the match in the output
 // folder, when there is one.

@@ -60,9 +60,11 @@ TIoStatus TSafeFileSink::Write(const void* bytes, size_t count) {
                                                       : Failed(LastSystemError(), moved);
 }
 
+// xa2wav's outputs: any length of name goes to the system, which says when
+// one is too long.
 TByteSink* TSafeFileOutputs::Create(const std::string& name, int& systemError) {
   systemError = 0;
-  if (IsOpen || name.size() > kMaxPathBytes) {
+  if (IsOpen) {
     return nullptr;
   }
   // Refused before the write, not at the move: a folder of that name, or a

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "directory.h"
+#include "outcomes.h"
 
 namespace {
 
@@ -55,11 +56,17 @@ bool WalkXaTree(const std::string& root, const TTreeVisits& visits) {
 }
 
 TByteSink* TOutputsInTree::Create(const std::string& name, int& systemError) {
-  if (name.starts_with(Root)) {
-    for (size_t at = Root.size(); at < name.size(); ++at) {
-      if (name[at] == PathSeparator() && !MakeFolder(name.substr(0, at), systemError)) {
+  const size_t folderEnd = name.find_last_of(std::string("/") + PathSeparator());
+  if (name.starts_with(Root) && folderEnd != std::string::npos && folderEnd >= Root.size()) {
+    const std::string below = name.substr(Root.size(), folderEnd - Root.size());
+    switch (MakeFoldersBelow(Root, below, systemError)) {
+      case TFoldersMade::Made:
+        break;
+      case TFoldersMade::LinkOnTheWay:
+        systemError = kLinkAmongOutputFolders;
         return nullptr;
-      }
+      case TFoldersMade::Failed:
+        return nullptr;
     }
   }
   return Inner.Create(name, systemError);

@@ -89,9 +89,10 @@ bool ReportReasonLine(TConsole& console, const std::string& subject, int systemE
   if (!NoteConsoleFailure(FlushConsole(console), run)) {
     return false;
   }
-  const std::string reason = systemError == kWrittenEarlierThisRun
-                                 ? "not replaced: written earlier in this run"
-                                 : SystemErrorText(systemError);
+  const std::string reason =
+      systemError == kWrittenEarlierThisRun    ? "not replaced: written earlier in this run"
+      : systemError == kLinkAmongOutputFolders ? "not written: a folder on its way is a link"
+                                               : SystemErrorText(systemError);
   std::string line = "xa2wav: " + subject + ": " + reason;
   line += console.LineEnd;
   console.Reasons->Write(line.data(), line.size());

@@ -21,6 +21,9 @@ enum class TOutcomeKind {
 // A reason of the converter's own where the system's error number would be:
 // the output is a file that this run wrote already, for another input.
 constexpr int kWrittenEarlierThisRun = -1;
+// And: a folder between the output folder and the output is a link, which is
+// not followed, so that nothing is written outside the output folder.
+constexpr int kLinkAmongOutputFolders = -2;
 
 struct TOutcome {
   TOutcomeKind Kind = TOutcomeKind::Done;

@@ -115,7 +115,7 @@ TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& comm
                                                    : static_cast<TOutputFiles&>(inTree);
   TSampleStream stream;
   TConversion conversion{console, outputs, stream, command.Track};
-  TMaskRun maskRun{conversion, ActionOf(command), outputFolder, true};
+  TMaskRun maskRun{conversion, ActionOf(command), outputFolder, true, kAnyPathLength};
   convertedEverything = true;
   for (const std::string& argument : command.Masks) {
     const TRunOutcome run = ConvertArgument(maskRun, command, argument);
