@@ -50,7 +50,9 @@ TCommitOutcome CommitSafeOutput(TSafeOutput& output, bool replace) {
   // the older file's name on contents that never reached the medium. A new
   // output is not: what a crash loses of it is made again from its input, and
   // the flush would take as long as the whole conversion. A file that appears
-  // between this look and the rename is replaced unflushed.
+  // between this look and the rename is replaced unflushed. On Windows the
+  // flush is FlushFileBuffers, and the move needs no MOVEFILE_WRITE_THROUGH:
+  // a rename within one folder is never the copy that it flushes.
   const bool replacing = replace && PathState(output.FinalPath) != TPathState::Missing;
   if (!(replacing ? FlushAndCloseFile(output.File) : CloseFile(output.File))) {
     output.SystemError = LastSystemError();
