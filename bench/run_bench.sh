@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Times the converter as a user runs it: against cp writing as many bytes as
-# it writes, the one cost no converter can avoid, and against sox and ffmpeg
-# decoding the same IMA ADPCM data from a standard WAV file. Runs alternate
-# between the tools; medians, ratios and peak resident memory are printed.
-# The converter's samples are checked against sox's first, since a fast wrong
-# answer would prove nothing.
-# Usage: bench/run_bench.sh [runs per tool, default 7]
+# Times the converter as a user runs it: against writing as many bytes as it
+# writes, the one cost no converter can avoid (from memory, as head -c and dd
+# write them, and by cp, whose copy inside the kernel may skip the write), and
+# against sox and ffmpeg decoding the same IMA ADPCM data from a standard WAV
+# file; each write both as a new output and over an older output of its size,
+# which the converter flushes before it takes that older file's name. Runs
+# alternate between the tools; medians, ratios and peak resident memory are
+# printed. The converter's samples are checked against sox's first, since a
+# fast wrong answer would prove nothing.
+# Usage: bench/run_bench.sh [runs per tool, default 7] [writes]
+#   writes: only the conversions and the writes, no sox, ffmpeg, batch or
+#   huge-page rounds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${1:-7}
+only_writes=false
+[ "${2:-}" = writes ] && only_writes=true
 build=build/bench
 
 missing=()
@@ -53,12 +60,29 @@ batch_ffmpeg() {
 export -f batch_sox batch_ffmpeg
 export work batch_out
 
+# The bytes of each output, once the copies of the outputs exist.
+declare -A bytes
+
 # Runs one case, its command behind the given prefix (a timer, or nothing).
-# The converter names its output after its input.
+# The converter names its output after its input. A name ending in _old is
+# the same command over an older output (older_case). head -c and dd write
+# the output's size from memory: head in its small pieces, dd in the 1 MiB
+# writes of the converter, with conv=fsync also flushed as the converter
+# flushes a replaced output.
+# shellcheck disable=SC2016 # head's arguments are expanded by its own shell
 run_case() {
-  local name=$1
+  local name=${1%_old}
   shift
   case $name in
+    head_*) "$@" sh -c 'head -c "$1" /dev/zero >"$2"' sh "${bytes[${name#head_}]}" "$out" ;;
+    dd_*)
+      "$@" dd if=/dev/zero of="$out" bs=1M iflag=count_bytes count="${bytes[${name#dd_}]}" \
+        status=none
+      ;;
+    ddsync_*)
+      "$@" dd if=/dev/zero of="$out" bs=1M iflag=count_bytes count="${bytes[${name#ddsync_}]}" \
+        conv=fsync status=none
+      ;;
     ours8) "$@" "$tool" "$work/adpcm8.xa" >/dev/null ;;
     sox8) "$@" sox "$work/adpcm8.wav" -e signed -b 16 "$out" ;;
     ffmpeg8) "$@" ffmpeg -nostdin -v error -y -i "$work/adpcm8.wav" -c:a pcm_s16le "$out" ;;
@@ -81,7 +105,7 @@ run_case() {
 }
 # Removes what the case writes, and makes room for it.
 clean_case() {
-  case $1 in
+  case ${1%_old} in
     ours8) rm -f "$work/adpcm8.xa#0.wav" ;;
     ours64 | huge64 | small64) rm -f "$work/adpcm64.xa#0.wav" ;;
     pcm64 | huge_pcm64 | small_pcm64) rm -f "$work/pcm64.xa#0.wav" ;;
@@ -90,8 +114,30 @@ clean_case() {
     *) rm -f "$out" ;;
   esac
 }
-cases=(ours8 sox8 ffmpeg8 cp_adpcm8 ours64 sox64 ffmpeg64 cp_adpcm64 pcm64 cp_pcm64
-  batch_ours batch_cp batch_sox batch_ffmpeg huge64 small64 huge_pcm64 small_pcm64)
+# For a case ending in _old, puts an older output as large as the new one
+# where the case writes, as a second run over the same input finds it.
+older_case() {
+  local name=${1%_old} size target=$out
+  [ "$name" != "$1" ] || return 0
+  case $name in
+    ours8) size=adpcm8 target="$work/adpcm8.xa#0.wav" ;;
+    ours64) size=adpcm64 target="$work/adpcm64.xa#0.wav" ;;
+    pcm64) size=pcm64 target="$work/pcm64.xa#0.wav" ;;
+    *) size=${name#*_} ;;
+  esac
+  cp "$work/copy_$size.wav" "$target"
+}
+# Every case that writes one output, new and over an older one.
+write_cases=()
+for size in adpcm8 adpcm64 pcm64; do
+  for writer in cp head dd; do
+    write_cases+=("${writer}_$size" "${writer}_${size}_old")
+  done
+  write_cases+=("ddsync_${size}_old")
+done
+cases=(ours8 sox8 ffmpeg8 ours64 sox64 ffmpeg64 pcm64 ours8_old ours64_old pcm64_old
+  "${write_cases[@]}" batch_ours batch_cp batch_sox batch_ffmpeg huge64 small64 huge_pcm64
+  small_pcm64)
 
 echo "checking that the converter's samples equal sox's"
 for size in 8 64; do
@@ -112,6 +158,9 @@ for size in 8 64; do
 done
 run_case pcm64
 mv "$work/pcm64.xa#0.wav" "$work/copy_pcm64.wav"
+for size in adpcm8 adpcm64 pcm64; do
+  bytes[$size]=$(stat -c %s "$work/copy_$size.wav")
+done
 clean_case batch_sox
 run_case batch_ours
 run_case batch_sox
@@ -126,12 +175,14 @@ mkdir "$work/batch_copy"
 mv "$batch"/*.wav "$work/batch_copy/"
 rm -f "$out"
 
-# One timed run: the output is removed and dirty pages are flushed first, so
-# that no run pays for an earlier one's files. Appends the wall time in µs,
-# the peak resident memory in KiB and the CPU seconds to the case's log.
+# One timed run: the output is removed (or an older one put in its place) and
+# dirty pages are flushed first, so that no run pays for an earlier one's
+# files. Appends the wall time in µs, the peak resident memory in KiB and the
+# CPU seconds to the case's log.
 measure() {
   local name=$1 start end
   clean_case "$name"
+  older_case "$name"
   sync
   start=$(date +%s%N)
   run_case "$name" /usr/bin/time -f "%M %U %S" -o "$work/usage"
@@ -144,12 +195,21 @@ measure() {
 # pages and without, since a run without them leaves the machine's memory in
 # a state that slows whatever runs next.
 groups=(
-  "ours8 cp_adpcm8 sox8 ffmpeg8"
-  "ours64 cp_adpcm64 sox64 ffmpeg64"
-  "pcm64 cp_pcm64"
+  "ours8 cp_adpcm8 head_adpcm8 dd_adpcm8 sox8 ffmpeg8"
+  "ours64 cp_adpcm64 head_adpcm64 dd_adpcm64 sox64 ffmpeg64"
+  "pcm64 cp_pcm64 head_pcm64 dd_pcm64"
+  "ours8_old cp_adpcm8_old head_adpcm8_old dd_adpcm8_old ddsync_adpcm8_old"
+  "ours64_old cp_adpcm64_old head_adpcm64_old dd_adpcm64_old ddsync_adpcm64_old"
+  "pcm64_old cp_pcm64_old head_pcm64_old dd_pcm64_old ddsync_pcm64_old"
   "batch_ours batch_cp batch_sox batch_ffmpeg"
 )
 page_groups=("huge64 small64" "huge_pcm64 small_pcm64")
+if $only_writes; then
+  for i in "${!groups[@]}"; do
+    groups[i]=$(tr ' ' '\n' <<<"${groups[i]}" | { grep -Ev '^(sox|ffmpeg|batch)' || true; } | xargs)
+  done
+  page_groups=()
+fi
 echo "timing: $runs runs of each, alternating"
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
   "Linux $(uname -r), transparent huge pages $(cat /sys/kernel/mm/transparent_hugepage/enabled)"
@@ -160,6 +220,7 @@ time_rounds() {
   for ((run = 0; run < runs; ++run)); do
     for group in "$@"; do
       read -ra names <<<"$group"
+      [ ${#names[@]} -gt 0 ] || continue
       for ((i = 0; i < ${#names[@]}; ++i)); do
         measure "${names[(i + run) % ${#names[@]}]}"
       done
@@ -167,7 +228,7 @@ time_rounds() {
   done
 }
 time_rounds "${groups[@]}"
-time_rounds "${page_groups[@]}"
+[ ${#page_groups[@]} -eq 0 ] || time_rounds "${page_groups[@]}"
 
 # The median of the numbers on standard input, one a line.
 median() {
@@ -176,6 +237,7 @@ median() {
 declare -A ms rss cpu
 for name in "${cases[@]}"; do
   log=$work/log.$name
+  [ -f "$log" ] || continue
   ms[$name]=$(awk '{print $1 / 1000}' "$log" | median | awk '{printf "%.1f", $1}')
   rss[$name]=$(awk '{print $2 / 1024}' "$log" | median | awk '{printf "%.1f", $1}')
   cpu[$name]=$(awk '{print 1000 * ($3 + $4)}' "$log" | median | awk '{printf "%.0f", $1}')
@@ -184,6 +246,7 @@ done
 case_rows() {
   local name label
   while read -r name label; do
+    [ -n "${ms[$name]:-}" ] || continue
     echo "| $label | ${ms[$name]} | ${cpu[$name]} | ${rss[$name]} |"
   done
 }
@@ -195,6 +258,9 @@ echo
 echo "| ratio of medians | measured | target |"
 echo "|---|---|---|"
 while read -r a b target label; do
+  if [ -z "${ms[$a]:-}" ] || [ -z "${ms[$b]:-}" ]; then
+    continue
+  fi
   r=$(ratio "$a" "$b")
   if [ "$target" = "-" ]; then
     echo "| $label | $r | none |"
@@ -205,6 +271,21 @@ done <<'EOF_RATIOS'
 ours8 cp_adpcm8 1.5 8 MiB ADPCM: xa2wav / cp of the output
 ours64 cp_adpcm64 1.5 64 MiB ADPCM: xa2wav / cp of the output
 pcm64 cp_pcm64 1.3 64 MiB PCM: xa2wav / cp of the output
+ours8 head_adpcm8 - 8 MiB ADPCM: xa2wav / write from memory (head -c)
+ours64 head_adpcm64 1.0 64 MiB ADPCM: xa2wav / write from memory (head -c)
+pcm64 head_pcm64 1.0 64 MiB PCM: xa2wav / write from memory (head -c)
+ours8 dd_adpcm8 - 8 MiB ADPCM: xa2wav / write from memory in 1 MiB writes (dd)
+ours64 dd_adpcm64 - 64 MiB ADPCM: xa2wav / write from memory in 1 MiB writes (dd)
+pcm64 dd_pcm64 - 64 MiB PCM: xa2wav / write from memory in 1 MiB writes (dd)
+ours8_old cp_adpcm8_old - 8 MiB ADPCM over an older output: xa2wav / cp
+ours64_old cp_adpcm64_old - 64 MiB ADPCM over an older output: xa2wav / cp
+pcm64_old cp_pcm64_old - 64 MiB PCM over an older output: xa2wav / cp
+ours8_old head_adpcm8_old - 8 MiB ADPCM over an older output: xa2wav / head -c
+ours64_old head_adpcm64_old - 64 MiB ADPCM over an older output: xa2wav / head -c
+pcm64_old head_pcm64_old - 64 MiB PCM over an older output: xa2wav / head -c
+ours8_old ddsync_adpcm8_old - 8 MiB ADPCM over an older output: xa2wav / flushed write (dd conv=fsync)
+ours64_old ddsync_adpcm64_old - 64 MiB ADPCM over an older output: xa2wav / flushed write (dd conv=fsync)
+pcm64_old ddsync_pcm64_old - 64 MiB PCM over an older output: xa2wav / flushed write (dd conv=fsync)
 batch_ours batch_cp 1.5 batch of 200 files: xa2wav / cp of all outputs
 ours8 sox8 0.25 8 MiB ADPCM: xa2wav / sox
 ours8 ffmpeg8 0.25 8 MiB ADPCM: xa2wav / ffmpeg
@@ -219,25 +300,53 @@ echo "|---|---|---|---|"
 case_rows <<'EOF_ROWS'
 ours8 8 MiB ADPCM, xa2wav
 cp_adpcm8 cp of a file as large as the 8 MiB ADPCM output
+head_adpcm8 head -c of as many bytes as the 8 MiB ADPCM output
+dd_adpcm8 dd of as many bytes, 1 MiB a write
 sox8 8 MiB ADPCM, sox
 ffmpeg8 8 MiB ADPCM, ffmpeg
 ours64 64 MiB ADPCM, xa2wav
 cp_adpcm64 cp of a file as large as the 64 MiB ADPCM output
+head_adpcm64 head -c of as many bytes as the 64 MiB ADPCM output
+dd_adpcm64 dd of as many bytes, 1 MiB a write
 sox64 64 MiB ADPCM, sox
 ffmpeg64 64 MiB ADPCM, ffmpeg
 pcm64 64 MiB PCM, xa2wav
 cp_pcm64 cp of a file as large as the 64 MiB PCM output
+head_pcm64 head -c of as many bytes as the 64 MiB PCM output
+dd_pcm64 dd of as many bytes, 1 MiB a write
 batch_ours batch, one xa2wav run on *.XA
 batch_cp batch, cp of all outputs
 batch_sox batch, sox once per file
 batch_ffmpeg batch, ffmpeg once per file
 EOF_ROWS
-echo
-echo "| huge pages, timed apart | median ms | median CPU ms (user + sys) | peak RSS MiB |"
-echo "|---|---|---|---|"
-case_rows <<'EOF_ROWS'
+if ! $only_writes; then
+  echo
+  echo "| huge pages, timed apart | median ms | median CPU ms (user + sys) | peak RSS MiB |"
+  echo "|---|---|---|---|"
+  case_rows <<'EOF_ROWS'
 huge64 64 MiB ADPCM, xa2wav
 small64 64 MiB ADPCM, xa2wav without huge pages
 huge_pcm64 64 MiB PCM, xa2wav
 small_pcm64 64 MiB PCM, xa2wav without huge pages
+EOF_ROWS
+fi
+echo
+echo "| over an older output as large | median ms | median CPU ms (user + sys) | peak RSS MiB |"
+echo "|---|---|---|---|"
+case_rows <<'EOF_ROWS'
+ours8_old 8 MiB ADPCM, xa2wav
+cp_adpcm8_old cp
+head_adpcm8_old head -c
+dd_adpcm8_old dd, 1 MiB a write
+ddsync_adpcm8_old dd, 1 MiB a write, conv=fsync
+ours64_old 64 MiB ADPCM, xa2wav
+cp_adpcm64_old cp
+head_adpcm64_old head -c
+dd_adpcm64_old dd, 1 MiB a write
+ddsync_adpcm64_old dd, 1 MiB a write, conv=fsync
+pcm64_old 64 MiB PCM, xa2wav
+cp_pcm64_old cp
+head_pcm64_old head -c
+dd_pcm64_old dd, 1 MiB a write
+ddsync_pcm64_old dd, 1 MiB a write, conv=fsync
 EOF_ROWS

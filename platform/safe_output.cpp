@@ -46,9 +46,15 @@ TCommitOutcome CommitSafeOutput(TSafeOutput& output, bool replace) {
   if (output.TemporaryPath.empty()) {
     return TCommitOutcome::WriteFailed;
   }
-  // Flushed before the rename, so that a crash cannot leave the new name on
-  // an empty file.
-  if (!FlushAndCloseFile(output.File)) {
+  // Flushed before a rename that replaces a file, so that a crash cannot put
+  // the older file's name on contents that never reached the medium. A new
+  // output is not: what a crash loses of it is made again from its input, and
+  // the flush would take as long as the whole conversion. A file that appears
+  // between this look and the rename is replaced unflushed. On Windows the
+  // flush is FlushFileBuffers, and the move needs no MOVEFILE_WRITE_THROUGH:
+  // a rename within one folder is never the copy that it flushes.
+  const bool replacing = replace && PathState(output.FinalPath) != TPathState::Missing;
+  if (!(replacing ? FlushAndCloseFile(output.File) : CloseFile(output.File))) {
     output.SystemError = LastSystemError();
     RollbackSafeOutput(output);
     return TCommitOutcome::WriteFailed;

@@ -1,6 +1,9 @@
-// A whole file written under a temporary name in its final folder, flushed,
-// and only then given its name: a reader never sees a part of it, and an old
-// file of that name stays until the new one is complete. One small record owns
+// A whole file written under a temporary name in its final folder and only
+// then given its name: a reader never sees a part of it, and an old file of
+// that name stays until the new one is complete; when one is replaced, the new
+// one is flushed to the medium first, so that not even a crash loses both.
+// A new file is not flushed: a crash may cut it short, as it may cut short
+// what cp or a shell's redirection writes. One small record owns
 // the temporary name: commit renames it, rollback removes it, and while it
 // exists a signal that ends the program removes it too (live_temporaries.h).
 #pragma once
@@ -32,7 +35,8 @@ struct TSafeOutput {
 bool BeginSafeOutput(TSafeOutput& output, const std::string& finalPath);
 
 enum class TCommitOutcome { Committed, WriteFailed, TargetExists, MoveFailed };
-// Flushes and closes the temporary file and gives it its final name. Without
+// Closes the temporary file, flushed first where a file of the final name
+// exists and replace is given, and gives it its final name. Without
 // replace, an existing file of that name is kept and TargetExists comes back.
 // On any failure the temporary file is removed.
 TCommitOutcome CommitSafeOutput(TSafeOutput& output, bool replace);

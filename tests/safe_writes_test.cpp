@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -104,6 +106,75 @@ TEST(SafeWrites, SignalDuringTheWriteKeepsTheOlderOutput) {
         ExpectOnlyWritten(before, after, {});
       }
     }
+  }
+}
+
+// Every temporary file's first flush fails, as on a disk with an I/O error.
+// An output that replaces an older one is flushed before its rename, so there
+// the failure shows and the older output stays; a new output is not flushed,
+// so it is written as without the fault. The look is made for each output.
+struct TFlushCase {
+  const char* Name;
+  std::vector<std::string> Argv;
+  std::vector<std::string> Older;    // outputs there before the run
+  std::vector<std::string> Written;  // outputs the run writes
+  int ExitStatus;
+  std::string StandardError;
+};
+
+TEST(SafeWrites, OnlyAReplacedOutputIsFlushedAndItsFailureKeepsTheOlderOne) {
+  const std::string eio = strerror(EIO);
+  const std::vector<std::string> xa2wav = {XA_TOOL_PATH, "a.XA"};
+  const std::vector<std::string> wav2xa = {WAV2XA_PATH, "-q", "-f", "-o", "o.XA", "a.wav"};
+  const TFlushCase kCases[] = {
+      {"xa2wav, new outputs", xa2wav, {}, {"a.XA#0.wav", "a.XA#1.wav"}, 0, ""},
+      {"xa2wav, track 0 replaced",
+       xa2wav,
+       {"a.XA#0.wav"},
+       {"a.XA#1.wav"},
+       2,
+       "xa2wav: a.XA#0.wav: " + eio + "\n"},
+      {"xa2wav, track 1 replaced",
+       xa2wav,
+       {"a.XA#1.wav"},
+       {"a.XA#0.wav"},
+       2,
+       "xa2wav: a.XA#1.wav: " + eio + "\n"},
+      {"wav2xa, a new output", wav2xa, {}, {"o.XA"}, 0, ""},
+      {"wav2xa, replaced",
+       wav2xa,
+       {"o.XA"},
+       {},
+       1,
+       "wav2xa: o.XA: write error (disk full?); nothing written\n"},
+  };
+  const std::vector<int16_t> tone = Tone(20000, 440);
+  const std::vector<TFixtureFile> inputs = {
+      {"a.XA", BuildXaFile(Pcm(), PcmBytes(tone), PcmBytes(Tone(10000, 660)))},
+      {"a.wav", WavFileBytes(22050, tone)}};
+  for (const TFlushCase& c : kCases) {
+    // What the run writes without the fault.
+    TTestFolder reference;
+    reference.Add(inputs);
+    const TRunResult clean = RunIn(reference, c.Argv);
+    ASSERT_EQ(clean.ExitStatus, 0) << c.Name << ": " << clean.StandardError;
+    std::vector<TFixtureFile> expected;
+    for (const std::string& name : c.Written) {
+      expected.push_back({name, ReadWhole(reference.Path + name)});
+    }
+
+    TTestFolder folder;
+    folder.Add(inputs);
+    for (const std::string& name : c.Older) {
+      folder.Add({{name, kOld}});
+    }
+    const TFolderSnapshot before = folder.Snapshot();
+    const TRunResult result = RunProgram(
+        c.Argv, WithFault(folder.Path, "fsync 1 .sondrel-* fail:" + std::to_string(EIO)));
+
+    EXPECT_EQ(result.ExitStatus, c.ExitStatus) << c.Name << ": " << result.StandardError;
+    EXPECT_EQ(result.StandardError, c.StandardError) << c.Name;
+    ExpectOnlyWritten(before, folder.Snapshot(), expected);
   }
 }
 
