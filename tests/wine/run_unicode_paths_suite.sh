@@ -117,7 +117,8 @@ big_xa() {
 
 # Waits for the temporary file to appear in $1, then sends the signal $2 to
 # the xa2wav.exe of this suite (its command line starts with the program, and
-# names the suite's folder). Prints the temporary file's name.
+# names the suite's folder). Prints the temporary file's name and how Wine
+# started the program (direct or start.exe).
 signal_during_write() {
   local folder=$1 signal=$2 temporary pid
   for ((tries = 0; tries < 3000; ++tries)); do
@@ -126,8 +127,11 @@ signal_during_write() {
     sleep 0.01
   done
   pid=$(pgrep -f "^[^ ]*xa2wav\.exe .*$(basename "$work")") || return 1
+  # How Wine started it: directly, or through start.exe.
+  launcher=direct
+  pgrep -f "^start\.exe /exec ${converter//./\\.}" >/dev/null && launcher=start.exe
   kill "-$signal" "$pid"
-  basename "$temporary"
+  echo "$(basename "$temporary") $launcher"
 }
 
 dir=$work/signals
@@ -143,7 +147,7 @@ for signal in INT KILL; do
     printf 'older' >"$dir/Big.XA#0.wav"
     wine_run 300 "$converter" "$(windows_path "$dir")\\Big.XA" >"$work/out.txt" 2>&1 &
     runner=$!
-    temporary=$(signal_during_write "$dir" "$signal")
+    read -r temporary launcher < <(signal_during_write "$dir" "$signal")
     wait "$runner"
     status=$?
     grep -qx older "$dir/Big.XA#0.wav" && break
@@ -151,6 +155,11 @@ for signal in INT KILL; do
   if [ "$signal" = INT ]; then
     # STATUS_CONTROL_C_EXIT, as the system ends a program on Ctrl-C; Wine passes its low byte.
     check "SIGINT during a write: the run ends as on Ctrl-C (status $status)" test "$status" = 58
+  elif [ "$status" = 0 ] && [ "$launcher" = start.exe ]; then
+    # Where Wine starts the program through start.exe /exec (seen with Wine
+    # 8.0's 64-bit loader), the launcher reports 0 for a program that a signal
+    # killed: the status says nothing of the program then.
+    echo "skip SIGKILL during a write: the run fails: Wine's start.exe reports 0 for a killed program"
   else
     check "SIGKILL during a write: the run fails (status $status)" test "$status" -ne 0
   fi
