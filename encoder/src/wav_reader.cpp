@@ -91,11 +91,6 @@ TWavOutcome ReadFormatChunk(const TInputBytes& source, int64_t offset, uint32_t 
   return {};
 }
 
-struct TDs64 {
-  int64_t RiffSize = 0;
-  int64_t DataSize = 0;
-};
-
 int16_t Clip16(int64_t value) {
   return static_cast<int16_t>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
 }
@@ -170,8 +165,8 @@ bool StartsChunk(const TInputBytes& source, int64_t position) {
   return true;
 }
 
-// Some writers leave out the pad byte after an odd chunk: the next chunk's
-// name then begins where the pad byte should be.
+// Where the next chunk starts: after an odd chunk's pad byte, unless its
+// writer left the pad byte out and the next chunk's name begins there.
 int64_t NextChunk(const TInputBytes& source, int64_t body, int64_t size) {
   const int64_t next = body + size;
   const bool padMissing = next + kChunkHeaderSize <= source.Length && StartsChunk(source, next) &&
@@ -179,8 +174,13 @@ int64_t NextChunk(const TInputBytes& source, int64_t body, int64_t size) {
   return (size & 1) != 0 && !padMissing ? next + 1 : next;
 }
 
-// A size of RF64's ds64 chunk, past which every size means the same: past
-// the end of any file, and far from overflowing.
+struct TDs64 {
+  int64_t RiffSize = 0;
+  int64_t DataSize = 0;
+};
+
+// A 64-bit size of the ds64 chunk, held at 2^62: every size past that is
+// past the end of any file, and adding to it cannot overflow.
 int64_t Ds64Size(const uint8_t* field) {
   const uint64_t size = GetU32Le(field) | (uint64_t{GetU32Le(field + 4)} << 32);
   return size < kLargestSize ? static_cast<int64_t>(size) : kLargestSize;
