@@ -1,5 +1,6 @@
 // Writes the WAV reader fuzzers' starting corpus: one small file of every
-// layout the encoder reads, and of each oddity it reads as its peers do.
+// layout the encoder reads, RF64 among them, and of each oddity it reads as
+// its peers do.
 // Usage: make_wav_seeds <output folder>
 #include <cstdio>
 #include <string>
@@ -51,6 +52,16 @@ int main(int argc, char** argv) {
   withoutPad.insert(withoutPad.end(), oddList.begin(), oddList.end() - 1);  // no pad byte
   const TBytes dataChunk = Chunk("data", data);
   withoutPad.insert(withoutPad.end(), dataChunk.begin(), dataChunk.end());
+  // What sox and ffmpeg read anyway: a RIFF size one byte short, a second
+  // "fmt " chunk, a block align that is not the channels times the width.
+  TBytes riffShort = WavWithData(plain, data);
+  --riffShort[4];
+  TBytes twoFormats = format;
+  const TBytes monoFormat = Chunk("fmt ", FormatChunkBody(TWavLayout{1, 1, 44100, 8, false}));
+  twoFormats.insert(twoFormats.end(), monoFormat.begin(), monoFormat.end());
+  twoFormats.insert(twoFormats.end(), dataChunk.begin(), dataChunk.end());
+  TBytes blockAlign = WavWithData(plain, data);
+  blockAlign[32] = 6;  // the fmt chunk's block align
   const struct {
     const char* Name;
     TBytes Bytes;
@@ -58,6 +69,10 @@ int main(int argc, char** argv) {
       {"streamed_sizes", streamed},
       {"partial_last_frame", partialFrame},
       {"odd_chunk_without_pad", RiffWave(withoutPad)},
+      {"rf64", Rf64WithData(plain, data)},
+      {"riff_size_short", riffShort},
+      {"second_fmt_chunk", RiffWave(twoFormats)},
+      {"block_align_forged", blockAlign},
   };
   for (const auto& oddity : kOddities) {
     const std::string path = std::string(argv[1]) + "/" + oddity.Name + ".wav";

@@ -35,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (format.Frames != expected.Frames || format.DroppedBytes != expected.DroppedBytes) {
     Differ("frames", format.Frames, expected.Frames);
   }
+  if (format.RiffTooShort != expected.RiffTooShort ||
+      (expected.RiffTooShort && format.RiffSize != expected.RiffSize)) {
+    Differ("short RIFF sizes", format.RiffTooShort ? format.RiffSize : -1,
+           expected.RiffTooShort ? expected.RiffSize : -1);
+  }
+  if (format.SecondFormatChunk != expected.SecondFormatChunk) {
+    Differ("second fmt chunks", format.SecondFormatChunk, expected.SecondFormatChunk);
+  }
+  if (format.HeaderBlockAlign != expected.HeaderBlockAlign) {
+    Differ("header block aligns", format.HeaderBlockAlign, expected.HeaderBlockAlign);
+  }
   TStereoSamples samples;
   if (ReadWavSamples(source, format, samples).Problem != TWavProblem::None) {
     Differ("sample reads", 1, 0);

@@ -13,6 +13,12 @@ struct TReferenceWav {
   TWavOutcome Outcome;
   int64_t Frames = 0;
   int64_t DroppedBytes = 0;
+  // What a reader passes over and says: a RIFF size short of the chunks
+  // walked, a second "fmt " chunk, the header's block align.
+  bool RiffTooShort = false;
+  int64_t RiffSize = 0;
+  bool SecondFormatChunk = false;
+  uint16_t HeaderBlockAlign = 0;
   std::vector<int16_t> Samples;  // left and right interleaved
 };
 

@@ -284,6 +284,75 @@ TEST(EncoderTest, ReadsTheConvertersPartialLastFrame) {
   EXPECT_EQ(RunConverter(folder, "x.XA").Wav[0], WavFileBytes(44100, frames));
 }
 
+// Files whose headers disagree with themselves, which sox and ffmpeg read
+// all the same, and RF64: wav2xa reads the samples that sox reads, and says
+// in one line each what was odd.
+struct TPeerCase {
+  const char* Name;
+  TBytes File;
+  std::vector<std::string> Notices;  // each after "wav2xa: <file>: "
+};
+
+const std::vector<int16_t> kPeerFrames = NoiseFrames(1001, 20000, 11);
+
+// kPeerFrames in a 44-byte header with one 32-bit field changed.
+TBytes PeerWavWith(size_t at, uint32_t value, int width = 4) {
+  TBytes wav = WavFileBytes(44100, kPeerFrames);
+  for (int i = 0; i < width; ++i) {
+    wav[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  return wav;
+}
+
+TBytes TwoFormatChunks() {
+  TBytes chunks = Chunk("fmt ", FormatChunkBody(Layout(1, 2, 16)));
+  for (const TBytes& chunk :
+       {Chunk("fmt ", FormatChunkBody(Layout(3, 1, 64))), Chunk("data", PcmBytes(kPeerFrames))}) {
+    chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+  }
+  return RiffWave(chunks);
+}
+
+const TPeerCase kPeerCases[] = {
+    {"RiffSizeOneByteShort",
+     PeerWavWith(4, 36 + 4 * 1001 - 1),
+     {"the RIFF chunk claims 4039 bytes, fewer than its chunks hold; they are read whole"}},
+    {"SecondFormatChunk",
+     TwoFormatChunks(),
+     {"a second \"fmt \" chunk is ignored; the first describes the samples"}},
+    {"ForgedBlockAlign",
+     PeerWavWith(32, 1000, 2),
+     {"block align 1000 does not match the channels and bits; frames of 4 bytes are read"}},
+    {"Rf64", Rf64WithData(Layout(1, 2, 16), PcmBytes(kPeerFrames)), {}},
+};
+
+class EncoderPeerTest : public testing::TestWithParam<TPeerCase> {};
+
+TEST_P(EncoderPeerTest, ReadsWhatSoxReads) {
+  const TPeerCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"in.wav", c.File}});
+  const TEncoderRun run = RunEncoder(folder, {"--pcm", "-o", "{dir}x.XA", "{dir}in.wav"});
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  std::string notices;
+  for (const std::string& notice : c.Notices) {
+    notices += "wav2xa: {dir}in.wav: " + notice + "\n";
+  }
+  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"), Expand(notices, run));
+  EXPECT_EQ(RunConverter(folder, "x.XA").Tracks[0], kPeerFrames);
+
+  if (system("command -v sox >/dev/null") != 0) {
+    GTEST_SKIP() << "sox is missing (tests/install_packages.sh installs it)";
+  }
+  TRunOptions options;
+  options.WorkingDirectory = folder.Path;
+  const TRunResult sox = RunProgram({"sox", "in.wav", "-t", "raw", "sox.raw"}, options);
+  ASSERT_EQ(sox.ExitStatus, 0) << sox.StandardError;
+  EXPECT_EQ(ReadWhole(folder.Path + "sox.raw"), PcmBytes(kPeerFrames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, EncoderPeerTest, testing::ValuesIn(kPeerCases), TCaseName());
+
 TBytes HeaderOf(const TBytes& file) {
   return TBytes(file.begin(), file.begin() + 40);
 }

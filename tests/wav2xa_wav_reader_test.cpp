@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "case_name.h"
@@ -125,6 +126,12 @@ TBytes Cut(TBytes bytes, size_t keep) {
   return bytes;
 }
 
+// Its fields: the ds64 chunk's RIFF size at 20, data size at 28; the data
+// chunk's size at 76, its samples from 80.
+TBytes Rf64File() {
+  return Rf64WithData(Layout(1, 2, 16), kFourSamples);
+}
+
 uint32_t Letters(const char* id) {
   return static_cast<uint32_t>(id[0]) | (static_cast<uint32_t>(id[1]) << 8) |
          (static_cast<uint32_t>(id[2]) << 16) | (static_cast<uint32_t>(id[3]) << 24);
@@ -147,16 +154,17 @@ const TMalformedCase kMalformedCases[] = {
      "in.wav: not a RIFF/WAVE file"},
     {"NotWave", WithField32(PlainFile(), 8, Letters("AVI ")), TWavProblem::NotRiffWave, 0,
      "in.wav: not a RIFF/WAVE file"},
-    {"RiffSizeZero", WithField32(PlainFile(), 4, 0), TWavProblem::RiffTooShort, 0,
-     "in.wav: forged header: the RIFF chunk claims 0 bytes, fewer than its chunks hold"},
-    // The RIFF chunk ends one byte before its data chunk does.
-    {"RiffSizeOneByteShort",
-     WithField32(PlainFile(), 4, static_cast<uint32_t>(PlainFile().size() - 9)),
-     TWavProblem::RiffTooShort, static_cast<int64_t>(PlainFile().size() - 9),
-     "in.wav: forged header: the RIFF chunk claims 43 bytes, fewer than its chunks hold"},
-    // The RIFF chunk ends inside the data chunk's header.
-    {"RiffEndsBeforeData", WithField32(PlainFile(), 4, 30), TWavProblem::RiffTooShort, 30,
-     "in.wav: forged header: the RIFF chunk claims 30 bytes, fewer than its chunks hold"},
+    // RF64 keeps its sizes in its first chunk, and neither sox nor ffmpeg reads one without.
+    {"Rf64WithoutDs64", WithField32(PlainFile(), 0, Letters("RF64")), TWavProblem::NoDs64Chunk, 0,
+     "in.wav: forged header: an RF64 file whose first chunk is not \"ds64\", which holds its "
+     "sizes"},
+    {"Ds64TooShort", WithField32(Rf64File(), 16, 16), TWavProblem::Ds64ChunkTooShort, 16,
+     "in.wav: forged header: the \"ds64\" chunk is too short (16 bytes)"},
+    {"Ds64PastEnd", Cut(Rf64File(), 40), TWavProblem::ChunkPastEnd, Letters("ds64"),
+     "in.wav: truncated or forged: the \"ds64\" chunk claims more bytes than the file holds"},
+    // What ffmpeg writes to a pipe: it cannot go back to fill in the ds64 sizes.
+    {"Rf64FromAPipe", WithField32(WithField32(Rf64File(), 20, 0), 28, 0), TWavProblem::NoSamples, 0,
+     "in.wav: no samples"},
     {"CutInsideFormat", WithField32(Cut(PlainFile(), 30), 4, 22), TWavProblem::ChunkPastEnd,
      Letters("fmt "),
      "in.wav: truncated or forged: the \"fmt \" chunk claims more bytes than the file holds"},
@@ -168,11 +176,6 @@ const TMalformedCase kMalformedCases[] = {
      "in.wav: truncated or forged: the \"LIST\" chunk claims more bytes than the file holds"},
     {"NoFormatChunk", RiffWave(Chunk("data", kFourSamples)), TWavProblem::NoFormatChunk, 0,
      "in.wav: no \"fmt \" chunk"},
-    {"TwoFormatChunks",
-     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("fmt ", Pcm16Stereo()),
-                    Chunk("data", kFourSamples)})),
-     TWavProblem::TwoFormatChunks, 0,
-     "in.wav: a second \"fmt \" chunk; a WAV file describes its samples once"},
     {"FormatTooShort",
      RiffWave(Join({Chunk("fmt ", Cut(Pcm16Stereo(), 14)), Chunk("data", kFourSamples)})),
      TWavProblem::FormatChunkTooShort, 14,
@@ -191,6 +194,17 @@ const TMalformedCase kMalformedCases[] = {
          Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 0, 0xFFFE)), Chunk("data", kFourSamples)})),
      TWavProblem::FormatChunkTooShort, 16,
      "in.wav: forged header: the \"fmt \" chunk is too short (16 bytes)"},
+    // Both peers refuse more valid bits than the container holds.
+    {"ValidBitsPastContainer",
+     RiffWave(Join({Chunk("fmt ", WithField16(FormatChunkBody(Layout(1, 2, 24, true)), 18, 13848)),
+                    Chunk("data", TBytes(12))})),
+     TWavProblem::ValidBitsPastContainer, 13848,
+     "in.wav: forged header: 13848 valid bits per sample, more than its samples hold"},
+    {"ValidBitsOnePastFloat",
+     RiffWave(Join({Chunk("fmt ", WithField16(FormatChunkBody(Layout(3, 1, 32, true)), 18, 33)),
+                    Chunk("data", TBytes(8))})),
+     TWavProblem::ValidBitsPastContainer, 33,
+     "in.wav: forged header: 33 valid bits per sample, more than its samples hold"},
     {"Pcm12Bit",
      RiffWave(
          Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 14, 12)), Chunk("data", kFourSamples)})),
@@ -206,11 +220,6 @@ const TMalformedCase kMalformedCases[] = {
     {"NoChannels",
      RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 2, 0)), Chunk("data", kFourSamples)})),
      TWavProblem::UnsupportedChannels, 0, "in.wav: 0 channels; only mono and stereo can be read"},
-    {"ForgedBlockAlign",
-     RiffWave(
-         Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 12, 1000)), Chunk("data", kFourSamples)})),
-     TWavProblem::BadBlockAlign, 1000,
-     "in.wav: forged header: block align 1000 does not match the channels and bits"},
     {"RateZero",
      RiffWave(Join({Chunk("fmt ", WithField32(Pcm16Stereo(), 4, 0)), Chunk("data", kFourSamples)})),
      TWavProblem::BadSampleRate, 0, "in.wav: invalid sample rate 0"},
@@ -257,44 +266,172 @@ struct TOddCase {
   TBytes File;
   TStereoSamples Expected;
   int64_t DroppedBytes;
+  std::vector<std::string> Notices;  // for a file named in.wav
 };
 
 const TStereoSamples kFourSamplesRead = {1, 2, 3, 4};
+
+std::string DroppedLine(int bytes) {
+  return "in.wav: the last " + std::to_string(bytes) +
+         " bytes of the \"data\" chunk are a partial sample frame and are left out";
+}
+
+const std::string kSecondFormatLine =
+    "in.wav: a second \"fmt \" chunk is ignored; the first describes the samples";
 
 // Layouts that real writers make, read as sox and ffmpeg read them.
 const TOddCase kOddCases[] = {
     {"OddChunkBeforeData",
      RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("LIST", {'a', 'b', 'c'}),
                     Chunk("data", kFourSamples)})),
-     kFourSamplesRead, 0},
+     kFourSamplesRead,
+     0,
+     {}},
     {"DataBeforeFormat",
-     RiffWave(Join({Chunk("data", kFourSamples), Chunk("fmt ", Pcm16Stereo())})), kFourSamplesRead,
-     0},
-    {"TrailingBytesAfterRiff", Join({PlainFile(), {'j', 'u', 'n', 'k'}}), kFourSamplesRead, 0},
+     RiffWave(Join({Chunk("data", kFourSamples), Chunk("fmt ", Pcm16Stereo())})),
+     kFourSamplesRead,
+     0,
+     {}},
+    {"TrailingBytesAfterRiff", Join({PlainFile(), {'j', 'u', 'n', 'k'}}), kFourSamplesRead, 0, {}},
     {"LastPadByteMissing",
      Cut(RiffWave(Join(
              {Chunk("fmt ", Pcm16Stereo()), Chunk("data", kFourSamples), Chunk("note", {'x'})})),
          PlainFile().size() + 9),
-     kFourSamplesRead, 0},
+     kFourSamplesRead,
+     0,
+     {}},
     // The odd chunk's pad byte is left out and the next chunk follows at once.
     {"PadByteMissingBeforeList",
      RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Cut(Chunk("note", {'x'}), 9),
                     Chunk("LIST", {'a', 'b'}), Chunk("data", kFourSamples)})),
-     kFourSamplesRead, 0},
+     kFourSamplesRead,
+     0,
+     {}},
     // What a writer to a pipe leaves: it cannot go back to fill in the sizes.
-    {"StreamedSizes", WithStreamedSizes(PlainFile()), kFourSamplesRead, 0},
-    {"RiffSizePastEnd", WithField32(PlainFile(), 4, 1000), kFourSamplesRead, 0},
+    {"StreamedSizes", WithStreamedSizes(PlainFile()), kFourSamplesRead, 0, {}},
+    {"RiffSizePastEnd", WithField32(PlainFile(), 4, 1000), kFourSamplesRead, 0, {}},
     // A cut file: the data runs to the end of the file, its partial frame left out.
-    {"DataSizePastEnd", WithField32(Cut(PlainFile(), PlainFile().size() - 2), 40, 1000), {1, 2}, 2},
-    {"StreamedAndCut", WithStreamedSizes(Cut(PlainFile(), PlainFile().size() - 1)), {1, 2}, 3},
+    {"DataSizePastEnd",
+     WithField32(Cut(PlainFile(), PlainFile().size() - 2), 40, 1000),
+     {1, 2},
+     2,
+     {DroppedLine(2)}},
+    {"StreamedAndCut",
+     WithStreamedSizes(Cut(PlainFile(), PlainFile().size() - 1)),
+     {1, 2},
+     3,
+     {DroppedLine(3)}},
     // What the converter writes for a PCM track of 4k + 2 bytes.
     {"PartialLastFrame",
      RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", {1, 0, 2, 0, 3, 0, 4, 0, 5, 0})})),
-     kFourSamplesRead, 2},
+     kFourSamplesRead,
+     2,
+     {DroppedLine(2)}},
     // A chunk cut after the samples loses nothing.
     {"CutChunkAfterData",
-     Cut(Join({PlainFile(), Chunk("LIST", TBytes(20))}), PlainFile().size() + 12), kFourSamplesRead,
-     0},
+     Cut(Join({PlainFile(), Chunk("LIST", TBytes(20))}), PlainFile().size() + 12),
+     kFourSamplesRead,
+     0,
+     {}},
+    // What follows the RIFF chunk is not its own, not even a "fmt " chunk.
+    {"ChunksAfterTheRiff",
+     Join({PlainFile(), Chunk("fmt ", FormatChunkBody(Layout(1, 1, 8))), Chunk("LIST", {'a'})}),
+     kFourSamplesRead,
+     0,
+     {}},
+
+    // What sox and ffmpeg read although its header disagrees with itself: the
+    // RIFF size is passed over, the first "fmt " chunk describes the samples,
+    // the frames are as wide as the channels and bits make them.
+    {"RiffSizeOneByteShort",
+     WithField32(PlainFile(), 4, static_cast<uint32_t>(PlainFile().size() - 9)),
+     kFourSamplesRead,
+     0,
+     {"in.wav: the RIFF chunk claims 43 bytes, fewer than its chunks hold; they are read whole"}},
+    {"RiffSizeZero",
+     WithField32(PlainFile(), 4, 0),
+     kFourSamplesRead,
+     0,
+     {"in.wav: the RIFF chunk claims 0 bytes, fewer than its chunks hold; they are read whole"}},
+    // The data chunk starts past the RIFF chunk's end, so is needed from beyond it.
+    {"RiffEndsBeforeData",
+     WithField32(PlainFile(), 4, 30),
+     kFourSamplesRead,
+     0,
+     {"in.wav: the RIFF chunk claims 30 bytes, fewer than its chunks hold; they are read whole"}},
+    {"SecondFormatChunk",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("fmt ", FormatChunkBody(Layout(1, 1, 8))),
+                    Chunk("data", kFourSamples)})),
+     kFourSamplesRead,
+     0,
+     {kSecondFormatLine}},
+    {"SecondFormatChunkAfterData",
+     RiffWave(Join({Chunk("fmt ", Pcm16Stereo()), Chunk("data", kFourSamples),
+                    Chunk("fmt ", FormatChunkBody(Layout(3, 1, 64)))})),
+     kFourSamplesRead,
+     0,
+     {kSecondFormatLine}},
+    // A second one is not even read.
+    {"SecondFormatChunkTooShort",
+     RiffWave(Join(
+         {Chunk("fmt ", Pcm16Stereo()), Chunk("fmt ", {'x', 'y'}), Chunk("data", kFourSamples)})),
+     kFourSamplesRead,
+     0,
+     {kSecondFormatLine}},
+    {"ForgedBlockAlign",
+     RiffWave(
+         Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 12, 1000)), Chunk("data", kFourSamples)})),
+     kFourSamplesRead,
+     0,
+     {"in.wav: block align 1000 does not match the channels and bits; frames of 4 bytes are read"}},
+    {"BlockAlignZeroMono24",
+     RiffWave(Join({Chunk("fmt ", WithField16(FormatChunkBody(Layout(1, 1, 24)), 12, 0)),
+                    Chunk("data", {0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF})})),
+     {1, 1, -1, -1},
+     0,
+     {"in.wav: block align 0 does not match the channels and bits; frames of 3 bytes are read"}},
+    // A partial frame is one of the channels and bits, not of the header's block align.
+    {"BlockAlignAndPartialFrame",
+     RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 12, 2)),
+                    Chunk("data", {1, 0, 2, 0, 3, 0, 4, 0, 5, 0})})),
+     kFourSamplesRead,
+     2,
+     {"in.wav: block align 2 does not match the channels and bits; frames of 4 bytes are read",
+      DroppedLine(2)}},
+    {"EverythingAtOnce",
+     WithField32(RiffWave(Join({Chunk("fmt ", WithField16(Pcm16Stereo(), 12, 8)),
+                                Chunk("fmt ", Pcm16Stereo()), Chunk("data", kFourSamples)})),
+                 4, 20),
+     kFourSamplesRead,
+     0,
+     {"in.wav: the RIFF chunk claims 20 bytes, fewer than its chunks hold; they are read whole",
+      kSecondFormatLine,
+      "in.wav: block align 8 does not match the channels and bits; frames of 4 bytes are read"}},
+    // Fewer valid bits than the container holds: the container is read.
+    {"ValidBitsBelowContainer",
+     RiffWave(Join({Chunk("fmt ", WithField16(FormatChunkBody(Layout(1, 1, 24, true)), 18, 20)),
+                    Chunk("data", {0x00, 0x01, 0x00})})),
+     {1, 1},
+     0,
+     {}},
+
+    // RF64, as ffmpeg writes a file that may pass 4 GiB.
+    {"Rf64", Rf64File(), kFourSamplesRead, 0, {}},
+    {"Rf64Mono24",
+     Rf64WithData(Layout(1, 1, 24), {0x00, 0x01, 0x00, 0x00, 0xFF, 0xFF}),
+     {1, 1, -1, -1},
+     0,
+     {}},
+    {"Rf64PartialLastFrame", WithField32(Rf64File(), 28, 6), {1, 2}, 2, {DroppedLine(2)}},
+    // A data size field of its own is the size, as sox reads it.
+    {"Rf64DataSizeInItsField", WithField32(Rf64File(), 76, 4), {1, 2}, 0, {}},
+    // A cut file: 2^40 bytes of data run to the end of the file.
+    {"Rf64DataSizePastEnd", WithField32(Rf64File(), 32, 0x100), kFourSamplesRead, 0, {}},
+    {"Rf64RiffSizeShort",
+     WithField32(Rf64File(), 20, 50),
+     kFourSamplesRead,
+     0,
+     {"in.wav: the RIFF chunk claims 50 bytes, fewer than its chunks hold; they are read whole"}},
 };
 
 class WavOddTest : public testing::TestWithParam<TOddCase> {};
@@ -306,6 +443,7 @@ TEST_P(WavOddTest, ReadsTheSamples) {
   ASSERT_EQ(ReadAll(c.File, format, samples).Problem, TWavProblem::None);
   EXPECT_EQ(samples, c.Expected);
   EXPECT_EQ(format.DroppedBytes, c.DroppedBytes);
+  EXPECT_EQ(WavNotices("in.wav", format), c.Notices);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chunks, WavOddTest, testing::ValuesIn(kOddCases), TCaseName());

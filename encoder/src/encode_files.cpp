@@ -152,9 +152,8 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       outcome.Wav = read;
       return outcome;
     }
-    if (input.Format.DroppedBytes != 0) {
-      const std::string line =
-          "wav2xa: " + DroppedBytesNotice(path, input.Format.DroppedBytes) + "\n";
+    for (const std::string& notice : WavNotices(path, input.Format)) {
+      const std::string line = "wav2xa: " + notice + "\n";
       WriteStandardError(line.data(), line.size());
     }
   }

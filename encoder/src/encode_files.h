@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "wav_reader.h"
@@ -42,6 +43,10 @@ TEncodeOutcome EncodeFiles(const TOptions& options);
 // The line that says a WAV file's partial last frame is left out, without the
 // program's name.
 std::string DroppedBytesNotice(const std::string& file, int64_t bytes);
+
+// The lines that say what was odd in a WAV file read anyway, the partial last
+// frame's among them, each without the program's name.
+std::vector<std::string> WavNotices(const std::string& file, const TWavFormat& format);
 
 // The line the user reads for a failed run, without the program's name.
 std::string RunProblemText(const TEncodeOutcome& outcome);

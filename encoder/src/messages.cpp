@@ -1,6 +1,7 @@
 // Every line that tells the user what went wrong, in one place.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "encode_files.h"
 
@@ -18,23 +19,23 @@ struct TWavText {
 constexpr TWavText kWavTexts[] = {
     {TWavProblem::TooShort, TValueForm::None, "too short to be a WAV file"},
     {TWavProblem::NotRiffWave, TValueForm::None, "not a RIFF/WAVE file"},
-    {TWavProblem::RiffTooShort, TValueForm::Decimal,
-     "forged header: the RIFF chunk claims %s bytes, fewer than its chunks hold"},
+    {TWavProblem::NoDs64Chunk, TValueForm::None,
+     "forged header: an RF64 file whose first chunk is not \"ds64\", which holds its sizes"},
+    {TWavProblem::Ds64ChunkTooShort, TValueForm::Decimal,
+     "forged header: the \"ds64\" chunk is too short (%s bytes)"},
     {TWavProblem::ChunkPastEnd, TValueForm::Letters,
      "truncated or forged: the \"%s\" chunk claims more bytes than the file holds"},
     {TWavProblem::NoFormatChunk, TValueForm::None, "no \"fmt \" chunk"},
-    {TWavProblem::TwoFormatChunks, TValueForm::None,
-     "a second \"fmt \" chunk; a WAV file describes its samples once"},
     {TWavProblem::FormatChunkTooShort, TValueForm::Decimal,
      "forged header: the \"fmt \" chunk is too short (%s bytes)"},
     {TWavProblem::UnsupportedFormat, TValueForm::Hex,
      "compressed or unknown format (tag %s); only PCM and IEEE float can be read"},
     {TWavProblem::UnsupportedBits, TValueForm::Decimal,
      "%s bits per sample cannot be read (PCM: 8, 16, 24 or 32; float: 32 or 64)"},
+    {TWavProblem::ValidBitsPastContainer, TValueForm::Decimal,
+     "forged header: %s valid bits per sample, more than its samples hold"},
     {TWavProblem::UnsupportedChannels, TValueForm::Decimal,
      "%s channels; only mono and stereo can be read"},
-    {TWavProblem::BadBlockAlign, TValueForm::Decimal,
-     "forged header: block align %s does not match the channels and bits"},
     {TWavProblem::BadSampleRate, TValueForm::Decimal, "invalid sample rate %s"},
     {TWavProblem::NoDataChunk, TValueForm::None, "no \"data\" chunk"},
     {TWavProblem::NoSamples, TValueForm::None, "no samples"},
@@ -107,6 +108,26 @@ std::string TemplateText(const TTemplateOutcome& outcome) {
 std::string DroppedBytesNotice(const std::string& file, int64_t bytes) {
   return file + ": the last " + std::to_string(bytes) +
          " bytes of the \"data\" chunk are a partial sample frame and are left out";
+}
+
+std::vector<std::string> WavNotices(const std::string& file, const TWavFormat& format) {
+  std::vector<std::string> lines;
+  if (format.RiffTooShort) {
+    lines.push_back(file + ": the RIFF chunk claims " + std::to_string(format.RiffSize) +
+                    " bytes, fewer than its chunks hold; they are read whole");
+  }
+  if (format.SecondFormatChunk) {
+    lines.push_back(file + ": a second \"fmt \" chunk is ignored; the first describes the samples");
+  }
+  if (format.HeaderBlockAlign != format.BlockAlign) {
+    lines.push_back(file + ": block align " + std::to_string(format.HeaderBlockAlign) +
+                    " does not match the channels and bits; frames of " +
+                    std::to_string(format.BlockAlign) + " bytes are read");
+  }
+  if (format.DroppedBytes != 0) {
+    lines.push_back(DroppedBytesNotice(file, format.DroppedBytes));
+  }
+  return lines;
 }
 
 std::string RunProblemText(const TEncodeOutcome& outcome) {

@@ -18,6 +18,11 @@ constexpr uint32_t kExtensibleFormatSize = 40;
 // the plain format tag.
 constexpr uint8_t kSubformatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// RF64: a 32-bit size field that says its size is in the ds64 chunk, whose
+// fixed part holds the RIFF size, the data size and the sample count.
+constexpr int64_t kSizeFromDs64 = 0xFFFFFFFF;
+constexpr int64_t kDs64Size = 24;
+constexpr int64_t kLargestSize = int64_t{1} << 62;
 // Frames converted per read, so that no second copy of a large file is held.
 constexpr int64_t kFramesPerPiece = 64 * 1024;
 
@@ -40,7 +45,8 @@ TWavOutcome ReadFormatChunk(const TInputBytes& source, int64_t offset, uint32_t 
     return Problem(TWavProblem::ReadFailed);
   }
   uint16_t tag = GetU16Le(fields);
-  if (tag == kWaveFormatExtensible) {
+  const bool extensible = tag == kWaveFormatExtensible;
+  if (extensible) {
     if (size < kExtensibleFormatSize || GetU16Le(fields + 16) < 22) {
       return Problem(TWavProblem::FormatChunkTooShort, size);
     }
@@ -52,7 +58,7 @@ TWavOutcome ReadFormatChunk(const TInputBytes& source, int64_t offset, uint32_t 
   format.FormatTag = tag;
   format.Channels = GetU16Le(fields + 2);
   format.SampleRate = GetU32Le(fields + 4);
-  format.BlockAlign = GetU16Le(fields + 12);
+  format.HeaderBlockAlign = GetU16Le(fields + 12);
   format.BitsPerSample = GetU16Le(fields + 14);
 
   const uint16_t bits = format.BitsPerSample;
@@ -67,12 +73,17 @@ TWavOutcome ReadFormatChunk(const TInputBytes& source, int64_t offset, uint32_t 
   } else {
     return Problem(TWavProblem::UnsupportedFormat, tag);
   }
+  // Fewer valid bits than the container holds are read as the container;
+  // more cannot be, and sox and ffmpeg refuse them too.
+  const uint16_t validBits = GetU16Le(fields + 18);
+  if (extensible && validBits > bits) {
+    return Problem(TWavProblem::ValidBitsPastContainer, validBits);
+  }
   if (format.Channels != 1 && format.Channels != 2) {
     return Problem(TWavProblem::UnsupportedChannels, format.Channels);
   }
-  if (format.BlockAlign != format.Channels * bits / 8) {
-    return Problem(TWavProblem::BadBlockAlign, format.BlockAlign);
-  }
+  // Its peers read frames of the channels and width, whatever the header says.
+  format.BlockAlign = static_cast<uint16_t>(format.Channels * bits / 8);
   // The XA header holds the rate as a signed 32-bit number.
   if (format.SampleRate == 0 || format.SampleRate > INT32_MAX) {
     return Problem(TWavProblem::BadSampleRate, format.SampleRate);
@@ -154,11 +165,51 @@ bool StartsChunk(const TInputBytes& source, int64_t position) {
   return true;
 }
 
-// Some writers leave out the pad byte after an odd chunk: the next chunk's
-// name then begins where the pad byte should be.
-bool PadByteMissing(const TInputBytes& source, int64_t padPosition, int64_t end) {
-  return padPosition + kChunkHeaderSize <= end && StartsChunk(source, padPosition) &&
-         !StartsChunk(source, padPosition + 1);
+// Where the next chunk starts: after an odd chunk's pad byte, unless its
+// writer left the pad byte out and the next chunk's name begins there.
+int64_t NextChunk(const TInputBytes& source, int64_t body, int64_t size) {
+  const int64_t next = body + size;
+  const bool padMissing = next + kChunkHeaderSize <= source.Length && StartsChunk(source, next) &&
+                          !StartsChunk(source, next + 1);
+  return (size & 1) != 0 && !padMissing ? next + 1 : next;
+}
+
+struct TDs64 {
+  int64_t RiffSize = 0;
+  int64_t DataSize = 0;
+};
+
+// A 64-bit size of the ds64 chunk, held at 2^62: every size past that is
+// past the end of any file, and adding to it cannot overflow.
+int64_t Ds64Size(const uint8_t* field) {
+  const uint64_t size = GetU32Le(field) | (uint64_t{GetU32Le(field + 4)} << 32);
+  return size < kLargestSize ? static_cast<int64_t>(size) : kLargestSize;
+}
+
+// RF64's first chunk, "ds64", holds the RIFF and data sizes that do not fit
+// 32 bits; position moves past it.
+TWavOutcome ReadDs64(const TInputBytes& source, int64_t& position, TDs64& ds64) {
+  uint8_t fields[kChunkHeaderSize + kDs64Size];
+  if (position + kChunkHeaderSize > source.Length ||
+      !ReadSource(source, position, fields, kChunkHeaderSize) ||
+      GetU32Le(fields) != FourCc("ds64")) {
+    return Problem(TWavProblem::NoDs64Chunk);
+  }
+  const int64_t size = GetU32Le(fields + 4);
+  const int64_t body = position + kChunkHeaderSize;
+  if (size < kDs64Size) {
+    return Problem(TWavProblem::Ds64ChunkTooShort, size);
+  }
+  if (size > source.Length - body) {
+    return Problem(TWavProblem::ChunkPastEnd, FourCc("ds64"));
+  }
+  if (!ReadSource(source, body, fields + kChunkHeaderSize, kDs64Size)) {
+    return Problem(TWavProblem::ReadFailed);
+  }
+  ds64.RiffSize = Ds64Size(fields + kChunkHeaderSize);
+  ds64.DataSize = Ds64Size(fields + kChunkHeaderSize + 8);
+  position = NextChunk(source, body, size);
+  return {};
 }
 
 }  // namespace
@@ -169,21 +220,35 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
   if (source.Length < kRiffHeaderSize || !ReadSource(source, 0, riff, sizeof riff)) {
     return Problem(TWavProblem::TooShort);
   }
-  if (GetU32Le(riff) != FourCc("RIFF") || GetU32Le(riff + 8) != FourCc("WAVE")) {
+  const bool rf64 = GetU32Le(riff) == FourCc("RF64");
+  if ((GetU32Le(riff) != FourCc("RIFF") && !rf64) || GetU32Le(riff + 8) != FourCc("WAVE")) {
     return Problem(TWavProblem::NotRiffWave);
   }
-  const int64_t riffSize = GetU32Le(riff + 4);
-  if (riffSize < kRiffHeaderSize - 8) {
-    return Problem(TWavProblem::RiffTooShort, riffSize);
+  const int64_t length = source.Length;
+  int64_t riffSize = GetU32Le(riff + 4);
+  int64_t position = kRiffHeaderSize;
+  TDs64 ds64;
+  if (rf64) {
+    const TWavOutcome outcome = ReadDs64(source, position, ds64);
+    if (outcome.Problem != TWavProblem::None) {
+      return outcome;
+    }
+    if (riffSize == kSizeFromDs64) {
+      riffSize = ds64.RiffSize;
+    }
   }
   const int64_t riffEnd = 8 + riffSize;
-  const int64_t end = riffEnd < source.Length ? riffEnd : source.Length;
 
   bool haveFormat = false;
   bool haveData = false;
   int64_t dataSize = 0;
-  int64_t position = kRiffHeaderSize;
-  while (position + kChunkHeaderSize <= end) {
+  // The farthest byte of a chunk walked, to compare with the RIFF size.
+  int64_t reach = 0;
+  while (position + kChunkHeaderSize <= length) {
+    // What follows the RIFF chunk is not its, once nothing more is needed.
+    if (haveFormat && haveData && position >= riffEnd) {
+      break;
+    }
     uint8_t header[kChunkHeaderSize];
     if (!ReadSource(source, position, header, sizeof header)) {
       return Problem(TWavProblem::ReadFailed);
@@ -192,39 +257,37 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
     int64_t size = GetU32Le(header + 4);
     const int64_t body = position + kChunkHeaderSize;
     const bool firstData = id == FourCc("data") && !haveData;
-    if (firstData && size > source.Length - body) {
-      size = source.Length - body;
+    if (firstData && rf64 && size == kSizeFromDs64) {
+      size = ds64.DataSize;
     }
-    if (size > end - body) {
-      if (size <= source.Length - body) {
-        return Problem(TWavProblem::RiffTooShort, riffSize);
-      }
+    if (firstData && size > length - body) {
+      size = length - body;
+    }
+    if (size > length - body) {
       if (haveFormat && haveData) {
         break;  // a cut chunk after the samples loses nothing
       }
       return Problem(TWavProblem::ChunkPastEnd, id);
     }
+    if (body + size > reach) {
+      reach = body + size;
+    }
     if (id == FourCc("fmt ")) {
       if (haveFormat) {
-        return Problem(TWavProblem::TwoFormatChunks);
+        format.SecondFormatChunk = true;
+      } else {
+        TWavOutcome outcome = ReadFormatChunk(source, body, static_cast<uint32_t>(size), format);
+        if (outcome.Problem != TWavProblem::None) {
+          return outcome;
+        }
+        haveFormat = true;
       }
-      TWavOutcome outcome = ReadFormatChunk(source, body, size, format);
-      if (outcome.Problem != TWavProblem::None) {
-        return outcome;
-      }
-      haveFormat = true;
     } else if (firstData) {
       haveData = true;
       format.DataOffset = body;
       dataSize = size;
     }
-    position = body + size;
-    if ((size & 1) != 0 && !PadByteMissing(source, position, end)) {
-      ++position;
-    }
-  }
-  if ((!haveFormat || !haveData) && end < source.Length && StartsChunk(source, position)) {
-    return Problem(TWavProblem::RiffTooShort, riffSize);
+    position = NextChunk(source, body, size);
   }
   if (!haveFormat) {
     return Problem(TWavProblem::NoFormatChunk);
@@ -232,6 +295,8 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
   if (!haveData) {
     return Problem(TWavProblem::NoDataChunk);
   }
+  format.RiffSize = riffSize;
+  format.RiffTooShort = reach > riffEnd;
   format.Frames = dataSize / format.BlockAlign;
   format.DroppedBytes = dataSize % format.BlockAlign;
   if (format.Frames == 0) {

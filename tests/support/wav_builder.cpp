@@ -1,5 +1,6 @@
 #include "wav_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,6 +63,26 @@ TBytes WavWithData(const TWavLayout& layout, const TBytes& data) {
   TBytes chunks = Chunk("fmt ", FormatChunkBody(layout));
   AppendBytes(chunks, Chunk("data", data));
   return RiffWave(chunks);
+}
+
+TBytes Rf64WithData(const TWavLayout& layout, const TBytes& data) {
+  TBytes rest = Chunk("fmt ", FormatChunkBody(layout));
+  TBytes dataChunk = Chunk("data", data);
+  std::fill(dataChunk.begin() + 4, dataChunk.begin() + 8, 0xFF);
+  AppendBytes(rest, dataChunk);
+  // The RIFF size, the data size, the sample count and an empty table.
+  constexpr uint32_t kDs64Size = 28;
+  const uint64_t riffSize = 4 + 8 + kDs64Size + rest.size();
+  const uint16_t blockAlign = static_cast<uint16_t>(layout.Channels * layout.BitsPerSample / 8);
+  TBytes ds64;
+  AppendSigned(ds64, static_cast<int64_t>(riffSize), 8);
+  AppendSigned(ds64, static_cast<int64_t>(data.size()), 8);
+  AppendSigned(ds64, static_cast<int64_t>(data.size() / blockAlign), 8);
+  AppendU32(ds64, 0);
+  TBytes bytes = {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E'};
+  AppendBytes(bytes, Chunk("ds64", ds64));
+  AppendBytes(bytes, rest);
+  return bytes;
 }
 
 TBytes EncodeValues(const TWavLayout& layout, const std::vector<double>& values) {

@@ -27,6 +27,10 @@ TBytes RiffWave(const TBytes& chunks);
 // A whole WAV file of the layout holding these bytes of sample data.
 TBytes WavWithData(const TWavLayout& layout, const TBytes& data);
 
+// The same as an RF64 file, as ffmpeg writes one that may pass 4 GiB: its
+// RIFF and data size fields say 0xFFFFFFFF, a "ds64" chunk first holds them.
+TBytes Rf64WithData(const TWavLayout& layout, const TBytes& data);
+
 // Full-scale values (-1 to 1, beyond for clipping) as sample data of the
 // layout, one value per sample, channels interleaved.
 TBytes EncodeValues(const TWavLayout& layout, const std::vector<double>& values);
