@@ -120,6 +120,10 @@ steps_done() {
   done
 }
 
+# The suites run side by side, so that one program may take several times as
+# long as alone: their time bounds, which are there to end a hang, stretch.
+export SONDREL_TEST_TIME_SCALE=${SONDREL_TEST_TIME_SCALE:-4}
+
 rm -rf "$logs"
 mkdir -p "$logs"
 printf '== Sondrel: every build and suite, on %d processors\n' "$processors"

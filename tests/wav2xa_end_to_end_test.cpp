@@ -244,7 +244,7 @@ TEST(EncoderTest, SameBytesFromEveryBuild) {
   // qemu-i386 emulates the vector units slowly: best takes minutes there on a
   // busy machine, where the native encoder takes a second.
   TRunOptions options;
-  options.TimeoutSeconds = 1200;
+  options.TimeoutSeconds = 600;
   for (const char* quality : {"fast", "good", "best"}) {
     const TEncoderRun run = RunEncoder(
         folder, {"-q", "--quality", quality, "-o", "{dir}tested.XA", "{dir}in.wav"}, options);

@@ -98,6 +98,15 @@ TRunResult RunMeasured(const std::vector<std::string>& argv, TRunOptions options
   return result;
 }
 
+// SONDREL_TEST_TIME_SCALE stretches every time bound: where the test command
+// runs its suites side by side, a program can take several times as long as
+// alone. The bounds are there to end a hang, not to time the programs.
+double TimeScale() {
+  const char* text = std::getenv("SONDREL_TEST_TIME_SCALE");
+  const double scale = text != nullptr ? std::atof(text) : 1;
+  return scale >= 1 ? scale : 1;
+}
+
 TRunResult RunOnce(const std::vector<std::string>& argv, const TRunOptions& options) {
   if (options.MeasurePeakMemory) {
     return RunMeasured(argv, options);
@@ -108,7 +117,7 @@ TRunResult RunOnce(const std::vector<std::string>& argv, const TRunOptions& opti
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
     return result;
   }
-  const double deadline = Now() + options.TimeoutSeconds;
+  const double deadline = Now() + options.TimeoutSeconds * TimeScale();
   pid_t child = fork();
   if (child == 0) {
     if (!options.WorkingDirectory.empty() && chdir(options.WorkingDirectory.c_str()) != 0) {
