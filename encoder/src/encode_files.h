@@ -16,6 +16,8 @@ enum class TRunProblem {
   OutputIsInput,        // File: the output
   CannotOpen,           // File: an input or the template
   StandardInputFailed,  // File: standard input
+  PipedChunksTooLarge,  // File: standard input
+  PipedTooLarge,        // File: standard input, Value: the track bytes when reading stopped
   BadWav,               // File, Wav
   BadTemplate,          // File, Template
   RatesDiffer,          // File: track 1, OtherFile: track 0, Value and OtherValue their rates

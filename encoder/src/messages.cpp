@@ -3,6 +3,7 @@
 #include <string>
 
 #include "encode_files.h"
+#include "piped_wav.h"
 
 namespace {
 
@@ -126,6 +127,14 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
       return file + ": cannot open (missing, not a regular file, or not readable)";
     case TRunProblem::StandardInputFailed:
       return file + ": cannot be read to its end (or too large for memory)";
+    case TRunProblem::PipedChunksTooLarge:
+      return file + ": more than " + std::to_string(kMaxPipedChunkBytes >> 20) +
+             " MiB of chunks besides the samples, more than is kept of a pipe; name the file "
+             "instead; nothing written";
+    case TRunProblem::PipedTooLarge:
+      return file + ": more samples than one XA track holds (" + rate +
+             " bytes so far, past the XA header's signed 32-bit sizes); stopped reading, nothing "
+             "written";
     case TRunProblem::BadWav:
       return file + ": " + WavText(outcome.Wav);
     case TRunProblem::BadTemplate:
