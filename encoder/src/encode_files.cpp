@@ -184,7 +184,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     }
     if (input.Format.DroppedBytes != 0) {
       const std::string line =
-          "wav2xa: " + DroppedBytesNotice(path, input.Format.DroppedBytes) + "\n";
+          "wav2xa: " + DroppedBytesNotice(InputName(path), input.Format.DroppedBytes) + "\n";
       WriteStandardError(line.data(), line.size());
     }
   }

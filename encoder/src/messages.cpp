@@ -4,6 +4,7 @@
 
 #include "encode_files.h"
 #include "piped_wav.h"
+#include "system_errors.h"
 
 namespace {
 
@@ -157,6 +158,9 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
       return file + ": cannot create a file in its folder; nothing written";
     case TRunProblem::WriteFailed:
       return file + ": write error (disk full?); nothing written";
+    case TRunProblem::StandardOutputFailed:
+      return file + ": cannot be written (" + SystemErrorText(static_cast<int>(outcome.Value)) +
+             ")";
     case TRunProblem::MoveFailed:
       return file + ": cannot give the finished file its name; nothing written";
   }
