@@ -851,7 +851,7 @@ TEST(EncoderStandardInput, EndlessInputIsRefusedAtItsHeader) {
     const TRunResult result = RunEncoderAfter(folder, c.Feed, {"-q", "-o", "o.XA", "-"}, 60);
     EXPECT_FALSE(result.TimedOut) << c.Feed;
     EXPECT_EQ(result.ExitStatus, 1) << c.Feed;
-    EXPECT_EQ(result.StandardError, c.Error) << c.Feed;
+    EXPECT_EQ(Replace(result.StandardError, "\r\n", "\n"), c.Error) << c.Feed;
   }
   ExpectOnlyWritten(before, folder.Snapshot(), {});
 }
