@@ -130,8 +130,8 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
       return file + ": cannot be read to its end (or too large for memory)";
     case TRunProblem::PipedChunksTooLarge:
       return file + ": more than " + std::to_string(kMaxPipedChunkBytes >> 20) +
-             " MiB of chunks besides the samples, more than is kept of a pipe; name the file "
-             "instead; nothing written";
+             " MiB of chunks before the format and the samples are known, or besides the "
+             "samples: more than is kept of a pipe; name the file instead; nothing written";
     case TRunProblem::PipedTooLarge:
       return file + ": more samples than one XA track holds (" + rate +
              " bytes so far, past the XA header's signed 32-bit sizes); stopped reading, nothing "

@@ -18,10 +18,12 @@ using TReadPipe = std::function<bool(void* buffer, size_t count, size_t& moved)>
 
 enum class TPipedProblem {
   None,
-  ReadFailed,      // the system refused a read
-  BadWav,          // Wav: the reader's verdict on the input
-  TooLarge,        // Frames: more than one track of the header's kind can hold
-  ChunksTooLarge,  // more than kMaxPipedChunkBytes of chunks around the samples
+  ReadFailed,  // the system refused a read
+  BadWav,      // Wav: the reader's verdict on the input
+  TooLarge,    // Frames: more than one track of the header's kind can hold
+  // More than kMaxPipedChunkBytes came before the format and the samples
+  // were known, or besides the samples.
+  ChunksTooLarge,
 };
 
 struct TPipedOutcome {
@@ -30,8 +32,8 @@ struct TPipedOutcome {
   int64_t Frames = 0;
 };
 
-// The chunks before and after the samples are kept in memory, and no more
-// of them than this.
+// The bytes before the samples and the chunks after them are kept in memory,
+// and no more of them than this.
 constexpr int64_t kMaxPipedChunkBytes = int64_t{64} << 20;
 
 // Reads the pipe to its end into format and samples, as ReadWavFormat and
