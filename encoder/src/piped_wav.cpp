@@ -22,6 +22,8 @@ bool Certain(const TWavOutcome& verdict, const std::vector<uint8_t>& head,
   const int64_t had = static_cast<int64_t>(head.size());
   switch (verdict.Problem) {
     case TWavProblem::NotRiffWave:
+    // Told only of a RIFF chunk that ends before the bytes so far do.
+    case TWavProblem::RiffTooShort:
     case TWavProblem::TwoFormatChunks:
     case TWavProblem::FormatChunkTooShort:
     case TWavProblem::UnsupportedFormat:
@@ -30,10 +32,6 @@ bool Certain(const TWavOutcome& verdict, const std::vector<uint8_t>& head,
     case TWavProblem::BadBlockAlign:
     case TWavProblem::BadSampleRate:
       return true;
-    case TWavProblem::RiffTooShort:
-      // Within a RIFF chunk that ends before the bytes so far end, more bytes
-      // change nothing.
-      return 8 + int64_t{GetU32Le(head.data() + 4)} < had;
     case TWavProblem::NoSamples: {
       // A data chunk that came whole, and too short for one frame.
       const int64_t body = format.DataOffset;
