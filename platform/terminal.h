@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "files.h"
 
 // Prepares the process's standard streams before anything else runs.
 void PrepareStandardStreams();
@@ -13,7 +14,8 @@ void PrepareStandardStreams();
 bool StandardOutputIsTerminal();
 bool StandardErrorIsTerminal();
 
-// False when the bytes could not all be written; LastSystemError tells why.
+// False when the bytes could not all be written; LastSystemError tells why
+// (also when standard output was closed before the process started).
 bool WriteStandardOutput(const char* bytes, size_t count);
 // For messages that nothing checks the delivery of.
 void WriteStandardError(const char* bytes, size_t count);
@@ -25,6 +27,7 @@ bool ReadStandardInput(void* buffer, size_t count, size_t& moved);
 // How a text line ends on this platform: LF, or CR LF on Windows.
 const char* NativeLineEnd();
 
-// Reads standard input to its end, as bytes; false on an error of the
-// system (LastSystemError tells why) or when memory runs out.
-bool ReadWholeStandardInput(std::vector<uint8_t>& bytes);
+// Standard input as an open file, when it is a regular file read from its
+// start (`prog - < file`): it is then read at positions, as a named file is,
+// instead of piece by piece. The file stays open for the process.
+bool StandardInputAsFile(TFile& file);

@@ -1,10 +1,10 @@
 // The standard streams on POSIX systems.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 
 #include "files.h"
 #include "terminal.h"
@@ -55,7 +55,11 @@ bool StandardErrorIsTerminal() {
 }
 
 bool WriteStandardOutput(const char* bytes, size_t count) {
-  return !gStandardOutputClosed && WriteDescriptor(STDOUT_FILENO, bytes, count);
+  if (gStandardOutputClosed) {
+    errno = EBADF;  // what a write to the closed descriptor would have said
+    return false;
+  }
+  return WriteDescriptor(STDOUT_FILENO, bytes, count);
 }
 
 void WriteStandardError(const char* bytes, size_t count) {
@@ -80,25 +84,12 @@ const char* NativeLineEnd() {
   return "\n";
 }
 
-bool ReadWholeStandardInput(std::vector<uint8_t>& bytes) {
-  constexpr size_t kPiece = size_t{1} << 20;
-  bytes.clear();
-  try {
-    for (;;) {
-      const size_t had = bytes.size();
-      bytes.resize(had + kPiece);
-      const ssize_t got = read(STDIN_FILENO, bytes.data() + had, kPiece);
-      if (got < 0 && errno == EINTR) {
-        bytes.resize(had);
-        continue;
-      }
-      bytes.resize(had + (got > 0 ? static_cast<size_t>(got) : 0));
-      if (got <= 0) {
-        return got == 0;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    errno = ENOMEM;
+bool StandardInputAsFile(TFile& file) {
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode) ||
+      lseek(STDIN_FILENO, 0, SEEK_CUR) != 0) {
     return false;
   }
+  file.Handle = STDIN_FILENO;
+  return true;
 }

@@ -2,8 +2,6 @@
 // a pipe or another device does not.
 #include <windows.h>
 
-#include <new>
-
 #include "files.h"
 #include "terminal.h"
 
@@ -15,6 +13,7 @@ bool UsableHandle(HANDLE handle) {
 
 bool WriteHandle(HANDLE handle, const char* bytes, size_t count) {
   if (!UsableHandle(handle)) {
+    SetLastError(ERROR_INVALID_HANDLE);  // no stale reason for a closed stream
     return false;
   }
   TFile stream;
@@ -74,31 +73,14 @@ const char* NativeLineEnd() {
   return "\r\n";
 }
 
-bool ReadWholeStandardInput(std::vector<uint8_t>& bytes) {
-  constexpr DWORD kPiece = DWORD{1} << 20;
-  bytes.clear();
+bool StandardInputAsFile(TFile& file) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (!UsableHandle(input)) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  LARGE_INTEGER position = {};
+  if (!UsableHandle(input) || GetFileType(input) != FILE_TYPE_DISK ||
+      SetFilePointerEx(input, LARGE_INTEGER{}, &position, FILE_CURRENT) == FALSE ||
+      position.QuadPart != 0) {
     return false;
   }
-  try {
-    for (;;) {
-      const size_t had = bytes.size();
-      bytes.resize(had + kPiece);
-      DWORD got = 0;
-      const BOOL read = ReadFile(input, bytes.data() + had, kPiece, &got, nullptr);
-      bytes.resize(had + got);
-      if (!read) {
-        // The writer of a pipe closed its end: that is the end of the input.
-        return GetLastError() == ERROR_BROKEN_PIPE;
-      }
-      if (got == 0) {
-        return true;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
+  file.Handle = reinterpret_cast<intptr_t>(input);
+  return true;
 }

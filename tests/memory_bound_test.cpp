@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,39 @@ TEST_P(BlockSizes, PeakIsTheTrackAndABoundedPiece) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, BlockSizes, testing::ValuesIn(kBlockSizeCases), TCaseName());
+
+// A track from a pipe costs what the same file costs by its name: the track
+// and a bounded piece, never a second copy of the input.
+TEST(StandardInput, PipedTrackPeaksAtTheTrackAndABoundedPiece) {
+  if (ConverterUnderTest().UnderWine) {
+    GTEST_SKIP() << "TOOL.EXE reads no standard input";
+  }
+  constexpr int32_t kTrackSize = 64 << 20;
+  TTestFolder folder;
+  folder.Add({{"p.XA", XaHeaderBytes(WithTrack(Pcm(), 0, 40, kTrackSize))}});
+  ASSERT_EQ(truncate((folder.Path + "p.XA").c_str(), 40 + off_t{kTrackSize}), 0);
+  ASSERT_EQ(mkfifo((folder.Path + "pipe").c_str(), 0600), 0);
+  // The writer opens the pipe once the converter does, and ends with it.
+  const std::string writer = "cat '" + folder.Path + "p.XA' >'" + folder.Path + "pipe' &";
+  ASSERT_EQ(std::system(writer.c_str()), 0);
+
+  const long baseline = BaselineKiB();
+  TRunOptions options;
+  options.MeasurePeakMemory = true;
+  options.StandardInputFrom = "pipe";
+  const TRunResult result = RunConverterIn(folder, {"-"}, options);
+
+  ExpectRun(result, "-\r\n" + kTrack0Only);
+  const long trackKiB = kTrackSize / 1024;
+  EXPECT_GT(result.MaxResidentKiB, 0);
+  EXPECT_LE(result.MaxResidentKiB,
+            baseline + trackKiB + trackKiB * kShadowPerKiB / 1024 + kDecodingKiB)
+      << "baseline " << baseline << " KiB";
+  struct stat output = {};
+  ASSERT_EQ(stat((folder.Path + "stdin.XA#0.wav").c_str(), &output), 0);
+  EXPECT_EQ(output.st_size, 44 + off_t{kTrackSize});
+  std::remove((folder.Path + "stdin.XA#0.wav").c_str());
+}
 
 // A track that is really in the file but cannot be given memory is a read
 // error, and the next slot is still converted.

@@ -805,4 +805,143 @@ TEST(EncoderTest, ProgressLineOnATerminal) {
   }
 }
 
+// ---- Standard input.
+
+std::string Quoted(const std::string& word) {
+  return "'" + Replace(word, "'", "'\\''") + "'";
+}
+
+// The encoder under test with these arguments, reading what the shell
+// command feed writes: a pipe, as a user's pipeline gives it.
+TRunResult RunEncoderAfter(const TTestFolder& folder, const std::string& feed,
+                           const std::vector<std::string>& arguments, int timeoutSeconds = 120) {
+  std::string command = feed + " |";
+  std::vector<std::string> words = EncoderUnderTest().Launcher;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  for (const std::string& word : words) {
+    command += " " + Quoted(word);
+  }
+  TRunOptions options;
+  options.WorkingDirectory = folder.Path;
+  options.TimeoutSeconds = timeoutSeconds;
+  return RunProgram({"/bin/sh", "-c", command}, options);
+}
+
+TBytes WithField32At(TBytes bytes, size_t at, uint32_t value, int width = 4) {
+  for (int i = 0; i < width; ++i) {
+    bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  return bytes;
+}
+
+// The bits per sample of a plain WAV file's format chunk.
+constexpr size_t kBitsAt = 34;
+
+// A WAV file through a pipe, or as a file on standard input, gives the XA
+// file that its name gives, or the same refusal.
+struct TStandardInputCase {
+  const char* Name;
+  TBytes Wav;
+  std::vector<std::string> Options;
+};
+
+const TBytes kLongWav = WavFileBytes(44100, NoiseFrames(300000, 0.3, 5));
+
+const TStandardInputCase kStandardInputCases[] = {
+    {"Adpcm", kGoodWav, {}},
+    // Far more than a pipe holds at once, and frames cut across its pieces.
+    {"LongPcm", kLongWav, {"--pcm"}},
+    {"LongAdpcmFast", kLongWav, {"--quality", "fast"}},
+    {"Pcm8Mono", WavWithData(Layout(1, 1, 8), TBytes(100001, 0x70)), {"--pcm"}},
+    // What a writer to a pipe leaves, and a partial last frame.
+    {"StreamedSizes",
+     Truncated(WithField32At(WithField32At(kLongWav, 4, 0xFFFFFFFF), 40, 0xFFFFFFFF),
+               kLongWav.size() - 1),
+     {"--pcm"}},
+    {"NotAWavFile", TBytes(100000, 'x'), {}},
+    {"Pcm12Bit", WithField32At(kGoodWav, kBitsAt, 12, 2), {}},
+    {"CutInsideTheHeader", Truncated(kGoodWav, 30), {}},
+};
+
+class EncoderStandardInputTest : public testing::TestWithParam<TStandardInputCase> {};
+
+TEST_P(EncoderStandardInputTest, SameAsTheNamedFile) {
+  const TStandardInputCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"in.wav", c.Wav}});
+  std::vector<std::string> named = {"-q", "-o", "named.XA"};
+  named.insert(named.end(), c.Options.begin(), c.Options.end());
+  std::vector<std::string> fromInput = named;
+  fromInput[2] = "piped.XA";
+  named.push_back("in.wav");
+  fromInput.push_back("-");
+  const TEncoderRun byName = RunEncoder(folder, named);
+  const std::string expectedError =
+      Replace(byName.Result.StandardError, "in.wav", "standard input");
+
+  const TRunResult piped = RunEncoderAfter(folder, "cat in.wav", fromInput);
+  EXPECT_EQ(piped.ExitStatus, byName.Result.ExitStatus);
+  EXPECT_EQ(piped.StandardError, expectedError);
+  TRunOptions redirect;
+  redirect.StandardInputFrom = "in.wav";
+  fromInput[2] = "redirected.XA";
+  const TEncoderRun redirected = RunEncoder(folder, fromInput, redirect);
+  EXPECT_EQ(redirected.Result.ExitStatus, byName.Result.ExitStatus);
+  EXPECT_EQ(redirected.Result.StandardError, expectedError);
+  if (byName.Result.ExitStatus == 0) {
+    const TBytes expected = ReadWhole(folder.Path + "named.XA");
+    EXPECT_EQ(ReadWhole(folder.Path + "piped.XA"), expected);
+    EXPECT_EQ(ReadWhole(folder.Path + "redirected.XA"), expected);
+  } else {
+    EXPECT_NE(access((folder.Path + "piped.XA").c_str(), F_OK), 0);
+    EXPECT_NE(access((folder.Path + "redirected.XA").c_str(), F_OK), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EncoderStandardInputTest, testing::ValuesIn(kStandardInputCases),
+                         TCaseName());
+
+// A writer that never stops: a header that no more bytes can mend is refused
+// as soon as it has come, and the encoder ends with its line instead of
+// reading on until memory runs out.
+TEST(EncoderStandardInput, EndlessInputIsRefusedAtItsHeader) {
+  TTestFolder folder;
+  // A header with both sizes unknown, as a writer to a pipe leaves them,
+  // and 12 bits per sample.
+  const TBytes streamed = WithField32At(WithField32At(kGoodWav, 4, 0xFFFFFFFF), 40, 0xFFFFFFFF);
+  folder.Add({{"head.bin", Truncated(WithField32At(streamed, kBitsAt, 12, 2), 44)}});
+  const TFolderSnapshot before = folder.Snapshot();
+  const struct {
+    const char* Feed;
+    const char* Error;
+  } kCases[] = {
+      {"cat /dev/zero", "wav2xa: standard input: not a RIFF/WAVE file\n"},
+      {"cat head.bin /dev/zero",
+       "wav2xa: standard input: 12 bits per sample cannot be read (PCM: 8, 16, 24 or 32; float: "
+       "32 or 64)\n"},
+  };
+  for (const auto& c : kCases) {
+    const TRunResult result = RunEncoderAfter(folder, c.Feed, {"-q", "-o", "o.XA", "-"}, 60);
+    EXPECT_FALSE(result.TimedOut) << c.Feed;
+    EXPECT_EQ(result.ExitStatus, 1) << c.Feed;
+    EXPECT_EQ(Replace(result.StandardError, "\r\n", "\n"), c.Error) << c.Feed;
+  }
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
+}
+
+// The help to a standard output that is closed, full or a pipe without
+// reader: the status of a failure and one line that says so, never a silent
+// end by SIGPIPE.
+TEST(EncoderStandardOutput, HelpThatCannotBeWrittenIsAFailure) {
+  TTestFolder folder;
+  for (const char* target : {"-", "|", "/dev/full"}) {
+    TRunOptions options;
+    options.StandardOutputTo = target;
+    const TEncoderRun run = RunEncoder(folder, {"--help"}, options);
+    EXPECT_EQ(run.Result.ExitStatus, 1) << target;
+    EXPECT_EQ(run.Result.StandardError.rfind("wav2xa: standard output: cannot be written (", 0), 0u)
+        << target << ": " << run.Result.StandardError;
+  }
+}
+
 }  // namespace

@@ -906,4 +906,178 @@ TEST(Xa2wavStandardOutput, MissingTrackWritesNothing) {
   EXPECT_EQ(result.StandardError, AsPrinted("a.XA\r\n    track #1: not present\r\n"));
 }
 
+// An XA file through a pipe, or as a file on standard input, gives the lines
+// and WAV files of the same file by its name: tracks in order are read as they
+// come, others into memory, and a header that promises more than comes costs
+// only what came.
+struct TStandardInputCase {
+  const char* Name;
+  TBytes Xa;
+  TArguments Options;
+};
+
+// The fields of the slots swapped: slot 0 then lies after slot 1 in the file.
+TBytes WithSlotsSwapped(TBytes xa) {
+  for (size_t field : {size_t{16}, size_t{24}}) {
+    std::swap_ranges(xa.begin() + field, xa.begin() + field + 4, xa.begin() + field + 4);
+  }
+  return xa;
+}
+
+TBytes WithField32(TBytes bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  return bytes;
+}
+
+TBytes Cut(TBytes bytes, size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+// Far more than a pipe holds at once.
+const TBytes kLongPcm = PcmBytes(SynthesizeStereo(300000, 22050, 440, 660));
+const TBytes kLongBlocks = EncodeAdpcmBlocks(SynthesizeStereo(300000, 22050, 330, 550), 2048);
+const TBytes kTwoLong = BuildXaFile(Pcm(), kLongPcm, kLongPcm);
+// The size fields of slots 0 and 1.
+constexpr size_t kSize0At = 24;
+constexpr size_t kSize1At = 28;
+
+const TStandardInputCase kStandardInputCases[] = {
+    {"TwoTracksInOrder", kTwoLong, {}},
+    {"Adpcm", BuildXaFile(Adpcm(2048), kLongBlocks, kLongBlocks), {}},
+    {"SecondTrackOnly", kTwoLong, {"--track", "1"}},
+    {"OutOfOrder", WithSlotsSwapped(kTwoLong), {}},
+    {"Overlapping",
+     WithField32(kTwoLong, kSize0At, static_cast<uint32_t>(2 * kLongPcm.size())),
+     {}},
+    {"SecondTrackCut", Cut(kTwoLong, kTwoLong.size() - 1000), {}},
+    {"FirstTrackPastTheEnd", WithField32(Cut(kTone, 100), kSize0At, 0x7FFFFF00), {}},
+    {"NegativeSize", WithField32(kTwoLong, kSize1At, 0xFFFFFFFF), {}},
+    {"HeaderCut", Cut(kTone, 39), {}},
+    {"Info", WithSlotsSwapped(Cut(kTwoLong, kTwoLong.size() - 1000)), {"--info"}},
+    {"StandardOutput", kTwoLong, {"--stdout", "--track", "1"}},
+};
+
+class Xa2wavStandardInputTest : public testing::TestWithParam<TStandardInputCase> {};
+
+TEST_P(Xa2wavStandardInputTest, SameAsTheNamedFile) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  const TStandardInputCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"f.XA", c.Xa}});
+  TArguments named = c.Options;
+  named.push_back("f.XA");
+  const TRunResult byName = RunConverterIn(folder, named);
+  // What the named file gives, as standard input is named.
+  std::string expected = byName.StandardOutput;
+  std::string expectedError = byName.StandardError;
+  for (std::string* text : {&expected, &expectedError}) {
+    *text = ReplaceAll(ReplaceAll(*text, "f.XA#", "stdin.XA#"), "f.XA", "-");
+  }
+  std::vector<TBytes> wavs;
+  for (const char* slot : {"0", "1"}) {
+    const std::string wav = folder.Path + "f.XA#" + slot + ".wav";
+    wavs.push_back(access(wav.c_str(), F_OK) == 0 ? ReadWhole(wav) : TBytes{});
+    unlink(wav.c_str());
+  }
+  TArguments fromInput = c.Options;
+  fromInput.push_back("-");
+  for (const bool piped : {true, false}) {
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    TRunResult result;
+    if (piped) {
+      result = RunProgram({"sh", "-c", "cat f.XA | " + ShellCommand(fromInput)}, options);
+    } else {
+      options.StandardInputFrom = "f.XA";
+      result = RunConverterIn(folder, fromInput, options);
+    }
+    const char* how = piped ? "piped" : "redirected";
+    EXPECT_EQ(result.ExitStatus, byName.ExitStatus) << how;
+    EXPECT_EQ(result.StandardOutput, expected) << how;
+    EXPECT_EQ(result.StandardError, expectedError) << how;
+    for (int slot = 0; slot < 2; ++slot) {
+      const std::string wav = folder.Path + "stdin.XA#" + std::to_string(slot) + ".wav";
+      EXPECT_EQ(access(wav.c_str(), F_OK) == 0 ? ReadWhole(wav) : TBytes{}, wavs[slot])
+          << how << " slot " << slot;
+      unlink(wav.c_str());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Xa2wavStandardInputTest, testing::ValuesIn(kStandardInputCases),
+                         TCaseName());
+
+// A writer that never stops: what no more bytes can make a track is told at
+// once, and the converter ends with its lines instead of reading on.
+TEST(Xa2wavStandardInput, EndlessInputEndsWithItsLines) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  TTestFolder folder;
+  // Sizes of 0xFFFFFFFF, which the header's signed fields read as -1.
+  folder.Add({{"forged.XA", WithField32(WithField32(Cut(kTwoTracks, 40), kSize0At, 0xFFFFFFFF),
+                                        kSize1At, 0xFFFFFFFF)}});
+  const TFolderSnapshot before = folder.Snapshot();
+  const struct {
+    const char* Feed;
+    std::string Output;
+  } kCases[] = {
+      {"cat /dev/zero", "-\r\n  not a valid XA file\r\n"},
+      {"cat forged.XA /dev/zero",
+       "-\r\n    track #0: present\r\n      read error\r\n    track #1: present\r\n"
+       "      read error\r\n"},
+  };
+  for (const auto& c : kCases) {
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    options.TimeoutSeconds = 60;
+    const TRunResult result =
+        RunProgram({"sh", "-c", std::string(c.Feed) + " | " + ShellCommand({"-"})}, options);
+    EXPECT_FALSE(result.TimedOut) << c.Feed;
+    EXPECT_EQ(result.ExitStatus, 2) << c.Feed;
+    EXPECT_EQ(result.StandardOutput, AsPrinted(c.Output)) << c.Feed;
+  }
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
+}
+
+// --stdout to a standard output that is closed, full, or a pipe whose reader
+// has gone or goes after its first bytes: the run stops with the status and
+// the one line of the manual, and names no file, as none was to be written.
+TEST(Xa2wavStandardOutput, ClosedOrBrokenStandardOutputStopsTheRun) {
+  if (SkipUnderWine()) {
+    GTEST_SKIP() << "TOOL.EXE has no options";
+  }
+  TTestFolder folder;
+  folder.Add({{"f.XA", kTwoLong}});
+  const TFolderSnapshot before = folder.Snapshot();
+  const TArguments arguments = {"--stdout", "--track", "0", "f.XA"};
+  for (const char* target : {"-", "|", "/dev/full"}) {
+    TRunOptions options;
+    options.StandardOutputTo = target;
+    const TRunResult result = RunConverterIn(folder, arguments, options);
+    EXPECT_EQ(result.ExitStatus, 1) << target;
+    EXPECT_EQ(result.StandardError, AsPrinted("Cannot write to standard output.\r\n")) << target;
+  }
+  // The track is far larger than the pipe holds, so the reader leaves first.
+  TRunOptions options;
+  options.WorkingDirectory = folder.Path;
+  const TRunResult early = RunProgram({"sh", "-c",
+                                       "{ " + ShellCommand(arguments) +
+                                           " 2>error.txt; echo $? >status.txt; } | head -c 100 "
+                                           ">/dev/null"},
+                                      options);
+  EXPECT_EQ(early.ExitStatus, 0);
+  EXPECT_EQ(ReadWhole(folder.Path + "status.txt"), TBytes({'1', '\n'}));
+  const std::string error = AsPrinted("Cannot write to standard output.\r\n");
+  EXPECT_EQ(ReadWhole(folder.Path + "error.txt"), TBytes(error.begin(), error.end()));
+  unlink((folder.Path + "status.txt").c_str());
+  unlink((folder.Path + "error.txt").c_str());
+  ExpectOnlyWritten(before, folder.Snapshot(), {});
+}
+
 }  // namespace

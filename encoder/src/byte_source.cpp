@@ -25,8 +25,15 @@ bool ReadSource(const TInputBytes& source, int64_t offset, void* buffer, size_t 
     size_t moved = 0;
     return ReadFileAt(*source.File, offset, buffer, count, moved) && moved == count;
   }
+  int64_t at = offset;
+  if (offset + static_cast<int64_t>(count) > source.HoleStart) {
+    if (offset < source.HoleStart + source.HoleLength) {
+      return false;
+    }
+    at -= source.HoleLength;
+  }
   if (count > 0) {
-    std::memcpy(buffer, source.Memory + offset, count);
+    std::memcpy(buffer, source.Memory + at, count);
   }
   return true;
 }

@@ -11,6 +11,11 @@ struct TInputBytes {
   const uint8_t* Memory = nullptr;  // used when File is null
   TFile* File = nullptr;
   int64_t Length = 0;
+  // Memory may leave out one run of the bytes (the samples of a piped file,
+  // converted as they came and let go): reads there fail, and the bytes
+  // after it follow in Memory at HoleStart.
+  int64_t HoleStart = INT64_MAX;
+  int64_t HoleLength = 0;
 };
 
 TInputBytes MemorySource(const uint8_t* bytes, size_t count);

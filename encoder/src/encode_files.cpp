@@ -7,6 +7,7 @@
 #include "ima_encoder.h"
 #include "little_endian.h"
 #include "output_file.h"
+#include "piped_wav.h"
 #include "progress.h"
 #include "terminal.h"
 #include "worker_threads.h"
@@ -23,15 +24,8 @@ TEncodeOutcome Failure(TRunProblem problem, const std::string& file) {
   return outcome;
 }
 
-// Inputs are only read: a failed close loses nothing.
-void CloseInput(TFile& file) {
-  if (file.Handle != -1) {
-    CloseFile(file);
-  }
-}
-
-// "-" names standard input, read whole into memory: a pipe cannot be read
-// at positions.
+// "-" names standard input: a file there is read as a named one, a pipe
+// through ReadPipedWav.
 constexpr char kStandardInputName[] = "-";
 
 // What the lines call an input.
@@ -39,24 +33,70 @@ std::string InputName(const std::string& path) {
   return path == kStandardInputName ? "standard input" : path;
 }
 
-// An open input with its checked format.
+// An open input with its checked format; a piped one with its samples.
 struct TInput {
   TFile File;
-  bool FromStandardInput = false;
-  std::vector<uint8_t> Piped;
+  bool OwnsFile = false;  // standard input is the process's, not ours to close
+  bool Piped = false;
+  TStereoSamples PipedSamples;
   TWavFormat Format;
 };
 
+// Inputs are only read: a failed close loses nothing.
+void CloseInput(TInput& input) {
+  if (input.OwnsFile) {
+    CloseFile(input.File);
+    input.OwnsFile = false;
+  }
+}
+
 TInputBytes InputBytes(TInput& input) {
-  return input.FromStandardInput ? MemorySource(input.Piped.data(), input.Piped.size())
-                                 : FileSource(input.File, FileLength(input.File));
+  return FileSource(input.File, FileLength(input.File));
+}
+
+// Opens the input and checks its format; a piped input is read whole.
+TEncodeOutcome OpenInput(const std::string& path, const XaHeader& header, TInput& input) {
+  if (path != kStandardInputName) {
+    if (!OpenFileForReading(input.File, path)) {
+      return Failure(TRunProblem::CannotOpen, path);
+    }
+    input.OwnsFile = true;
+  } else if (!StandardInputAsFile(input.File)) {
+    input.Piped = true;
+    const TPipedOutcome piped =
+        ReadPipedWav(ReadStandardInput, header, input.Format, input.PipedSamples);
+    TEncodeOutcome outcome;
+    switch (piped.Problem) {
+      case TPipedProblem::None:
+        return {};
+      case TPipedProblem::ReadFailed:
+        return Failure(TRunProblem::StandardInputFailed, InputName(path));
+      case TPipedProblem::BadWav:
+        outcome = Failure(TRunProblem::BadWav, InputName(path));
+        outcome.Wav = piped.Wav;
+        return outcome;
+      case TPipedProblem::TooLarge:
+        outcome = Failure(TRunProblem::PipedTooLarge, InputName(path));
+        outcome.Value = TrackBytes(header, piped.Frames);
+        return outcome;
+      case TPipedProblem::ChunksTooLarge:
+        return Failure(TRunProblem::PipedChunksTooLarge, InputName(path));
+    }
+  }
+  const TWavOutcome read = ReadWavFormat(InputBytes(input), input.Format);
+  if (read.Problem != TWavProblem::None) {
+    TEncodeOutcome outcome = Failure(TRunProblem::BadWav, InputName(path));
+    outcome.Wav = read;
+    return outcome;
+  }
+  return {};
 }
 
 struct TOpenInputs {
   TInput Inputs[2];
   ~TOpenInputs() {
     for (TInput& input : Inputs) {
-      CloseInput(input.File);
+      CloseInput(input);
     }
   }
 };
@@ -89,7 +129,7 @@ TEncodeOutcome ReadTemplate(const std::string& path, XaHeader& header) {
     return Failure(TRunProblem::CannotOpen, path);
   }
   TTemplateOutcome read = ReadXaTemplate(FileSource(file, FileLength(file)), header);
-  CloseInput(file);
+  CloseFile(file);
   if (read.Problem != TTemplateProblem::None) {
     TEncodeOutcome outcome = Failure(TRunProblem::BadTemplate, path);
     outcome.Template = read;
@@ -138,21 +178,11 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   for (int track = 0; track < tracks; ++track) {
     const std::string& path = options.Inputs[track];
     TInput& input = open.Inputs[track];
-    if (path == kStandardInputName) {
-      input.FromStandardInput = true;
-      if (!ReadWholeStandardInput(input.Piped)) {
-        return Failure(TRunProblem::StandardInputFailed, InputName(path));
-      }
-    } else if (!OpenFileForReading(input.File, path)) {
-      return Failure(TRunProblem::CannotOpen, path);
-    }
-    TWavOutcome read = ReadWavFormat(InputBytes(input), input.Format);
-    if (read.Problem != TWavProblem::None) {
-      outcome = Failure(TRunProblem::BadWav, InputName(path));
-      outcome.Wav = read;
+    outcome = OpenInput(path, header, input);
+    if (outcome.Problem != TRunProblem::None) {
       return outcome;
     }
-    for (const std::string& notice : WavNotices(path, input.Format)) {
+    for (const std::string& notice : WavNotices(InputName(path), input.Format)) {
       const std::string line = "wav2xa: " + notice + "\n";
       WriteStandardError(line.data(), line.size());
     }
@@ -195,14 +225,17 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     for (int track = 0; track < tracks; ++track) {
       TStereoSamples samples;
       TInput& input = open.Inputs[track];
-      TWavOutcome read = ReadWavSamples(InputBytes(input), input.Format, samples);
-      if (read.Problem != TWavProblem::None) {
-        outcome = Failure(TRunProblem::BadWav, InputName(options.Inputs[track]));
-        outcome.Wav = read;
-        return outcome;
+      if (input.Piped) {
+        samples.swap(input.PipedSamples);
+      } else {
+        TWavOutcome read = ReadWavSamples(InputBytes(input), input.Format, samples);
+        if (read.Problem != TWavProblem::None) {
+          outcome = Failure(TRunProblem::BadWav, InputName(options.Inputs[track]));
+          outcome.Wav = read;
+          return outcome;
+        }
       }
-      CloseInput(input.File);
-      std::vector<uint8_t>().swap(input.Piped);
+      CloseInput(input);
       if (header.Compression == CompressionImaAdpcm) {
         payloads[track] = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality,
                                            ProcessorCount(), showProgress ? &progress : nullptr);

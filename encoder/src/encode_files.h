@@ -12,20 +12,23 @@
 
 enum class TRunProblem {
   None,
-  OutputNotAFile,       // File: the output, a folder or special file
-  OutputExists,         // File: the output
-  OutputIsInput,        // File: the output
-  CannotOpen,           // File: an input or the template
-  StandardInputFailed,  // File: standard input
-  BadWav,               // File, Wav
-  BadTemplate,          // File, Template
-  RatesDiffer,          // File: track 1, OtherFile: track 0, Value and OtherValue their rates
-  TemplateRate,         // File: an input, OtherFile: the template, Value and OtherValue the rates
-  TooLarge,             // File: the output, Value: the bytes of the larger track
-  OutOfMemory,          // File: the output
-  CannotCreate,         // File: the output
-  WriteFailed,          // File: the output
-  MoveFailed,           // File: the output
+  OutputNotAFile,        // File: the output, a folder or special file
+  OutputExists,          // File: the output
+  OutputIsInput,         // File: the output
+  CannotOpen,            // File: an input or the template
+  StandardInputFailed,   // File: standard input
+  PipedChunksTooLarge,   // File: standard input
+  PipedTooLarge,         // File: standard input, Value: the track bytes when reading stopped
+  BadWav,                // File, Wav
+  BadTemplate,           // File, Template
+  RatesDiffer,           // File: track 1, OtherFile: track 0, Value and OtherValue their rates
+  TemplateRate,          // File: an input, OtherFile: the template, Value and OtherValue the rates
+  TooLarge,              // File: the output, Value: the bytes of the larger track
+  OutOfMemory,           // File: the output
+  CannotCreate,          // File: the output
+  WriteFailed,           // File: the output
+  MoveFailed,            // File: the output
+  StandardOutputFailed,  // File: standard output, Value: the system's error number
 };
 
 struct TEncodeOutcome {

@@ -6,17 +6,41 @@
 #include "command_line.h"
 #include "encode_files.h"
 #include "live_temporaries.h"
+#include "system_errors.h"
+#include "terminal.h"
+
+namespace {
+
+// Prints the text with the platform's line ends; a standard output that is
+// closed, full or a pipe without reader gets one line on standard error.
+int PrintText(const std::string& text) {
+  std::string lines;
+  for (const char c : text) {
+    lines += c == '\n' ? NativeLineEnd() : std::string(1, c);
+  }
+  if (WriteStandardOutput(lines.data(), lines.size())) {
+    return 0;
+  }
+  TEncodeOutcome outcome;
+  outcome.Problem = TRunProblem::StandardOutputFailed;
+  outcome.File = "standard output";
+  outcome.Value = LastSystemError();
+  std::fprintf(stderr, "wav2xa: %s\n", RunProblemText(outcome).c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that went away shows as a failed write, not a silent end.
+  PrepareStandardStreams();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const TCommandLine line = ParseCommandLine(arguments);
   switch (line.Command) {
     case TCommand::Help:
-      std::fputs(kUsage, stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+      return PrintText(kUsage);
     case TCommand::Version:
-      std::fputs("wav2xa " SONDREL_VERSION "\n", stdout);
-      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+      return PrintText("wav2xa " SONDREL_VERSION "\n");
     case TCommand::Error:
       std::fprintf(stderr, "wav2xa: %s (wav2xa --help lists the options)\n", line.Error.c_str());
       return 2;

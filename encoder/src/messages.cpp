@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "encode_files.h"
+#include "piped_wav.h"
+#include "system_errors.h"
 
 namespace {
 
@@ -147,6 +149,14 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
       return file + ": cannot open (missing, not a regular file, or not readable)";
     case TRunProblem::StandardInputFailed:
       return file + ": cannot be read to its end (or too large for memory)";
+    case TRunProblem::PipedChunksTooLarge:
+      return file + ": more than " + std::to_string(kMaxPipedChunkBytes >> 20) +
+             " MiB of chunks before the format and the samples are known, or besides the "
+             "samples: more than is kept of a pipe; name the file instead; nothing written";
+    case TRunProblem::PipedTooLarge:
+      return file + ": more samples than one XA track holds (" + rate +
+             " bytes so far, past the XA header's signed 32-bit sizes); stopped reading, nothing "
+             "written";
     case TRunProblem::BadWav:
       return file + ": " + WavText(outcome.Wav);
     case TRunProblem::BadTemplate:
@@ -169,6 +179,9 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
       return file + ": cannot create a file in its folder; nothing written";
     case TRunProblem::WriteFailed:
       return file + ": write error (disk full?); nothing written";
+    case TRunProblem::StandardOutputFailed:
+      return file + ": cannot be written (" + SystemErrorText(static_cast<int>(outcome.Value)) +
+             ")";
     case TRunProblem::MoveFailed:
       return file + ": cannot give the finished file its name; nothing written";
   }

@@ -94,6 +94,30 @@ wine_run 120 "$windows_build/tool/TOOL.EXE" "$(windows_path "$dir")\\Chord.XA" >
 check "TOOL.EXE keeps the ANSI code page: no match in a Cyrillic folder" \
   grep -q "^No matches for" "$work/out.txt"
 
+# Standard input through a pipe and from a file gives the named file's WAV
+# files; a standard output whose reader leaves, or that is closed, stops
+# --stdout with the manual's status and line.
+dir=$work/streams
+mkdir -p "$dir"
+cp samples/Chord.XA "$dir/"
+(cd "$dir" && cat Chord.XA | wine_run 120 "$converter" - >/dev/null 2>&1)
+check "xa2wav.exe reads - from a pipe" same_file "$dir/stdin.XA#1.wav" "$work/expected/Chord.XA#1.wav"
+rm -f "$dir"/stdin.XA#*.wav
+(cd "$dir" && wine_run 120 "$converter" - <Chord.XA >/dev/null 2>&1)
+check "xa2wav.exe reads - from a redirected file" \
+  same_file "$dir/stdin.XA#1.wav" "$work/expected/Chord.XA#1.wav"
+stop_line() {
+  [ "$(cat "$1")" = "$(printf 'Cannot write to standard output.\r')" ] && [ "$(cat "$2")" = 1 ]
+}
+(cd "$dir" && { wine_run 120 "$converter" --stdout --track 1 Chord.XA 2>err.txt
+  echo $? >status.txt; } | head -c 100 >/dev/null)
+check "xa2wav.exe --stdout into a pipe whose reader leaves: status 1 and its line" \
+  stop_line "$dir/err.txt" "$dir/status.txt"
+(cd "$dir" && { wine_run 120 "$converter" --stdout --track 1 Chord.XA >&- 2>err.txt
+  echo $? >status.txt; })
+check "xa2wav.exe --stdout to a closed standard output: status 1 and its line" \
+  stop_line "$dir/err.txt" "$dir/status.txt"
+
 # A PCM track of 200 MiB, zeros: its WAV file takes long enough to write
 # that a signal meets the write.
 little_endian32() {

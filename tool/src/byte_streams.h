@@ -64,4 +64,7 @@ class TOutputFiles {
   // Finishes an output that Create gave; afterwards the sink is gone. One
   // that was not committed is abandoned where the outputs do not write in place.
   virtual TIoStatus Close(TByteSink* sink) = 0;
+  // True where the output is the process's standard output: once a write
+  // there fails, nothing more can reach the reader, and the run stops.
+  virtual bool IsStandardOutput() const { return false; }
 };

@@ -162,6 +162,14 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, TLoade
     whole = committed.Ok;
     reason = committed.SystemError;
   }
+  if (!whole && conversion.Outputs.IsStandardOutput()) {
+    // A closed or broken standard output is the run's failure, not the
+    // track's: its line would name a file that was never to be written.
+    conversion.Outputs.Close(output);
+    run.Stop = TStopReason::StandardOutputFailed;
+    run.StopSystemError = reason;
+    return false;
+  }
   bool goesOn = true;
   if (!whole) {
     goesOn = ReportOutcome(conversion.Console,

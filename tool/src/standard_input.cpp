@@ -1,70 +1,208 @@
 #include "standard_input.h"
 
 #include <algorithm>
-#include <new>
+#include <cstring>
+#include <vector>
 
+#include "file_streams.h"
+#include "memory_streams.h"
 #include "system_errors.h"
 #include "terminal.h"
-#include "xa_header.h"
+#include "track_memory.h"
+#include "xa_info.h"
 
 namespace {
 
-constexpr size_t kReadPiece = 1 << 20;
+// Bytes skipped between tracks are read through a buffer of this size.
+constexpr size_t kSkipPiece = size_t{1} << 20;
 
-// Reads until `wanted` bytes are there or the input ends.
-bool ReadUpTo(std::vector<uint8_t>& bytes, uint64_t wanted, int& systemError) {
-  while (bytes.size() < wanted) {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(kReadPiece, wanted - bytes.size()));
-    const size_t had = bytes.size();
-    try {
-      bytes.resize(had + piece);
-    } catch (const std::bad_alloc&) {
-      return true;
+// A track slot that a conversion reads bytes of: one with a place and a size.
+bool ReadsTrack(const XaHeader& header, int track) {
+  return header.TrackOffset[track] > 0 && header.TrackSize[track] > 0;
+}
+
+// Where the last byte of any track would lie, plus one.
+int64_t EndOfTracks(const XaHeader& header) {
+  int64_t end = kXaHeaderSize;
+  for (int track = 0; track < 2; ++track) {
+    if (ReadsTrack(header, track)) {
+      end = std::max<int64_t>(end, int64_t{header.TrackOffset[track]} + header.TrackSize[track]);
     }
-    size_t moved = 0;
-    const bool read = ReadStandardInput(bytes.data() + had, piece, moved);
-    bytes.resize(had + moved);
-    if (!read) {
-      systemError = LastSystemError();
+  }
+  return end;
+}
+
+// Reads until count bytes are there or the stream ends; false on a failed read.
+bool ReadFully(TReadStream read, uint8_t* buffer, size_t count, size_t& moved) {
+  moved = 0;
+  while (moved < count) {
+    size_t got = 0;
+    if (!read(buffer + moved, count - moved, got)) {
       return false;
     }
-    if (moved == 0) {
-      return true;
+    if (got == 0) {
+      break;
     }
+    moved += got;
   }
   return true;
 }
 
-// Where the last byte of any present track would lie, plus one.
-uint64_t EndOfTracks(const XaHeader& header) {
-  uint64_t end = kXaHeaderSize;
-  for (int track = 0; track < 2; ++track) {
-    const int32_t offset = header.TrackOffset[track];
-    const int32_t size = header.TrackSize[track];
-    if (offset > 0 && size > 0) {
-      end = std::max<uint64_t>(end, uint64_t(offset) + uint64_t(size));
+// The header, then the input up to the end of the furthest track and no
+// further, in one buffer whose pages are taken only as bytes come: a header
+// that promises more than comes costs only what came. Memory that cannot be
+// had ends the input after the header, as a short input does.
+class TBufferedXa {
+ public:
+  ~TBufferedXa() { FreeTrackMemory(Bytes, Capacity); }
+
+  bool Read(const uint8_t (&header)[kXaHeaderSize], const XaHeader& parsed, TReadStream read,
+            int& systemError) {
+    const int64_t end = EndOfTracks(parsed);
+    if (static_cast<uint64_t>(end) <= SIZE_MAX) {
+      Capacity = static_cast<size_t>(end);
+      Bytes = static_cast<uint8_t*>(AllocateTrackMemory(Capacity));
     }
+    if (Bytes == nullptr) {
+      Capacity = 0;
+      Fallback.assign(header, header + kXaHeaderSize);
+      return true;
+    }
+    std::memcpy(Bytes, header, kXaHeaderSize);
+    size_t moved = 0;
+    const bool complete = ReadFully(read, Bytes + kXaHeaderSize, Capacity - kXaHeaderSize, moved);
+    Size = kXaHeaderSize + moved;
+    systemError = complete ? 0 : LastSystemError();
+    return complete;
   }
-  // Beyond what a size_t holds nothing can be kept anyway.
-  return std::min<uint64_t>(end, SIZE_MAX);
+
+  TMemorySource Source() const {
+    return Bytes != nullptr ? TMemorySource(Bytes, Size)
+                            : TMemorySource(Fallback.data(), Fallback.size());
+  }
+
+ private:
+  uint8_t* Bytes = nullptr;
+  size_t Capacity = 0;
+  size_t Size = 0;
+  std::vector<uint8_t> Fallback;
+};
+
+bool ReportNotAccessible(TMaskRun& maskRun, int systemError, TRunOutcome& run) {
+  TConsole& console = maskRun.Conversion.Console;
+  const TOutcome refused = About(Outcome(TOutcomeKind::NotAccessible, 0, systemError), "-");
+  ++run.Matches;
+  if (maskRun.Action == TFileAction::DescribeAsJson) {
+    return ReportJsonFailure(console, "-", refused, run);
+  }
+  return ReportLine(console, "-", run) && ReportOutcome(console, refused, run);
 }
 
 }  // namespace
 
-bool ReadXaFromStandardInput(std::vector<uint8_t>& bytes, int& systemError) {
-  bytes.clear();
-  systemError = 0;
-  if (!ReadUpTo(bytes, kXaHeaderSize, systemError)) {
-    return false;
+TPipedXaSource::TPipedXaSource(const uint8_t (&header)[kXaHeaderSize], const XaHeader& parsed,
+                               TReadStream read)
+    : End(EndOfTracks(parsed)), ReadStream(read) {
+  std::memcpy(Header, header, kXaHeaderSize);
+}
+
+int64_t TPipedXaSource::Length() {
+  return End;
+}
+
+TIoStatus TPipedXaSource::Seek(int32_t offset) {
+  if (offset < 0) {
+    return Failed(0);
   }
-  if (bytes.size() < kXaHeaderSize) {
-    return true;
+  Position = offset;
+  return Moved(0);
+}
+
+TIoStatus TPipedXaSource::Read(void* buffer, size_t count) {
+  uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  size_t moved = 0;
+  if (Position < static_cast<int64_t>(kXaHeaderSize)) {
+    moved = std::min<size_t>(count, kXaHeaderSize - static_cast<size_t>(Position));
+    std::memcpy(bytes, Header + Position, moved);
+    Position += static_cast<int64_t>(moved);
+    if (moved == count) {
+      return Moved(moved);
+    }
   }
-  uint8_t headerBytes[kXaHeaderSize];
-  std::copy(bytes.begin(), bytes.begin() + kXaHeaderSize, headerBytes);
-  XaHeader header;
-  if (!ParseXaHeader(headerBytes, header)) {
-    return true;
+  // What lies behind the stream is gone: only tracks in order are served.
+  if (Position < Consumed) {
+    return Failed(0, moved);
   }
-  return ReadUpTo(bytes, EndOfTracks(header), systemError);
+  if (Position > Consumed && !Ended) {
+    std::vector<uint8_t> skipped(static_cast<size_t>(
+        std::min<int64_t>(static_cast<int64_t>(kSkipPiece), Position - Consumed)));
+    while (Consumed < Position) {
+      const size_t wanted =
+          static_cast<size_t>(std::min<int64_t>(int64_t(skipped.size()), Position - Consumed));
+      size_t got = 0;
+      if (!ReadFully(ReadStream, skipped.data(), wanted, got)) {
+        return Failed(LastSystemError(), moved);
+      }
+      Consumed += static_cast<int64_t>(got);
+      if (got < wanted) {
+        Ended = true;
+        break;
+      }
+    }
+  }
+  if (Position > Consumed || Ended) {
+    return Moved(moved);
+  }
+  size_t got = 0;
+  const bool read = ReadFully(ReadStream, bytes + moved, count - moved, got);
+  Consumed += static_cast<int64_t>(got);
+  Position += static_cast<int64_t>(got);
+  Ended = got < count - moved;
+  return read ? Moved(moved + got) : Failed(LastSystemError(), moved + got);
+}
+
+bool TracksComeInOrder(const XaHeader& header, int onlyTrack) {
+  int64_t end = kXaHeaderSize;
+  for (int track = 0; track < 2; ++track) {
+    if ((onlyTrack >= 0 && track != onlyTrack) || !ReadsTrack(header, track)) {
+      continue;
+    }
+    if (header.TrackOffset[track] < end) {
+      return false;
+    }
+    end = int64_t{header.TrackOffset[track]} + header.TrackSize[track];
+  }
+  return true;
+}
+
+bool ConvertStandardInput(TMaskRun& maskRun, const std::string& stem, TRunOutcome& run) {
+  TFile file;
+  if (StandardInputAsFile(file)) {
+    TFileSource input(file);
+    return ConvertSource(maskRun, input, "-", stem, run);
+  }
+  uint8_t header[kXaHeaderSize] = {};
+  size_t moved = 0;
+  if (!ReadFully(ReadStandardInput, header, sizeof header, moved)) {
+    return ReportNotAccessible(maskRun, LastSystemError(), run);
+  }
+  XaHeader parsed;
+  if (moved < kXaHeaderSize || !ParseXaHeader(header, parsed)) {
+    TMemorySource input(header, moved);
+    return ConvertSource(maskRun, input, "-", stem, run);
+  }
+  if (maskRun.Action == TFileAction::Convert &&
+      TracksComeInOrder(parsed, maskRun.Conversion.OnlyTrack)) {
+    TPipedXaSource input(header, parsed, ReadStandardInput);
+    return ConvertSource(maskRun, input, "-", stem, run);
+  }
+  // The description tells whether each track lies in the input, and tracks
+  // out of order are read twice: both need the input up to its tracks' end.
+  TBufferedXa buffered;
+  int systemError = 0;
+  if (!buffered.Read(header, parsed, ReadStandardInput, systemError)) {
+    return ReportNotAccessible(maskRun, systemError, run);
+  }
+  TMemorySource input = buffered.Source();
+  return ConvertSource(maskRun, input, "-", stem, run);
 }

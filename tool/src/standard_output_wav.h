@@ -14,6 +14,7 @@ class TStandardOutputWav : public TOutputFiles {
   // A pipe takes the bytes as they come: there is nothing to move into place.
   TIoStatus Commit(TByteSink* sink) override;
   TIoStatus Close(TByteSink* sink) override;
+  bool IsStandardOutput() const override { return true; }
 
  private:
   TStandardOutputSink Output;

@@ -23,22 +23,10 @@ std::string OutputStem(const TMaskRun& maskRun, const std::string& path, const s
   return maskRun.OutputFolder.empty() ? path : maskRun.OutputFolder + name;
 }
 
-bool ConvertStandardInput(TMaskRun& maskRun, TRunOutcome& run) {
+bool ConvertStandardInputAs(TMaskRun& maskRun, TRunOutcome& run) {
   const std::string stem =
       maskRun.OutputFolder.empty() ? kStandardInputName : maskRun.OutputFolder + kStandardInputName;
-  std::vector<uint8_t> bytes;
-  int systemError = 0;
-  if (!ReadXaFromStandardInput(bytes, systemError)) {
-    TConsole& console = maskRun.Conversion.Console;
-    const TOutcome refused = About(Outcome(TOutcomeKind::NotAccessible, 0, systemError), "-");
-    ++run.Matches;
-    if (maskRun.Action == TFileAction::DescribeAsJson) {
-      return ReportJsonFailure(console, "-", refused, run);
-    }
-    return ReportLine(console, "-", run) && ReportOutcome(console, refused, run);
-  }
-  TMemorySource input(bytes.data(), bytes.size());
-  return ConvertSource(maskRun, input, "-", stem, run);
+  return ConvertStandardInput(maskRun, stem, run);
 }
 
 // Every XA file of the tree; a folder that cannot be read is a failure with
@@ -68,7 +56,7 @@ TRunOutcome ConvertArgument(TMaskRun& maskRun, const TXa2wavCommand& command,
   TRunOutcome run;
   int notFolder = 0;
   if (argument == "-") {
-    ConvertStandardInput(maskRun, run);
+    ConvertStandardInputAs(maskRun, run);
   } else if (command.ToStandardOutput) {
     // One file, named as it is: a mask could match several.
     ConvertNamedFile(maskRun, argument, argument, run);
