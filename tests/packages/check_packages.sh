@@ -30,6 +30,9 @@ for needed in "$deb" "$tarball" "$zip32" "$zip64" "$web_zip" "$native_tool"; do
   }
 done
 [ "$(id -u)" = 0 ] || { echo "check_packages: dpkg -i needs root" >&2; exit 1; }
+# One check at a time on a machine: each installs the package and removes it.
+exec {lock}>/var/lock/sondrel-check-packages
+flock "$lock"
 installed() { dpkg-query -W -f='${Status}' sondrel 2>/dev/null | grep -q 'install ok installed'; }
 if installed; then
   echo "check_packages: a sondrel package is installed already; remove it first" >&2
