@@ -257,9 +257,10 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeFramesPerBlock() {
   return static_cast<int>(FramesPerAdpcmBlock(gEncoding.Header.BlockSize));
 }
 EMSCRIPTEN_KEEPALIVE double SondrelEncodeBlocks(int track) {
-  const int32_t blockSize = std::max(gEncoding.Header.BlockSize, 1);
-  return static_cast<double>(gEncoding.Tracks[track].Payload.size() /
-                             static_cast<size_t>(blockSize));
+  const int32_t blockSize = SondrelEncodeBlockSize();
+  return blockSize > 0 ? static_cast<double>(gEncoding.Tracks[track].Payload.size() /
+                                             static_cast<size_t>(blockSize))
+                       : 0;
 }
 
 // The workers whose searches the memory budget holds, as wav2xa's threads.
@@ -343,8 +344,12 @@ EMSCRIPTEN_KEEPALIVE int16_t* SondrelRangeFrames(double frames) {
 // 2, as the same blocks of the whole track: a block's search starts from its
 // own first sample, so blocks depend on nothing before them, and a range
 // that ends the track pads its last block as the track does. The bytes made,
-// at SondrelRangeBlocks; -1 when memory ran out.
+// at SondrelRangeBlocks; -1 when memory ran out, or for a block size that
+// wav2xa does not make.
 EMSCRIPTEN_KEEPALIVE double SondrelEncodeRange(int blockSize, int quality) {
+  if (blockSize < 8 || blockSize % 2 != 0 || blockSize > kMaxBlockSize) {
+    return -1;
+  }
   try {
     gRangeBlocks = EncodeAdpcmTrack(gRangeFrames, blockSize, QualityOf(quality), 1, nullptr);
   } catch (const std::bad_alloc&) {
