@@ -121,6 +121,7 @@ function encodeBlocks(module, ports, quality) {
   let next = 0;
   let done = 0;
   let running = 0;
+  let failed = false;
   return new Promise((resolve, reject) => {
     const give = (port) => {
       if (next >= ranges.length) {
@@ -139,7 +140,9 @@ function encodeBlocks(module, ports, quality) {
     for (const port of workers) {
       port.onmessage = ({ data }) => {
         running -= 1;
-        if (data.problem) {
+        // After a failure the encoding's memory is given back: later blocks have no place.
+        if (failed || data.problem) {
+          failed = true;
           next = ranges.length;
           reject(new Error(data.problem));
           return;

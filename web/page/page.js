@@ -833,10 +833,10 @@ $("encode-form").addEventListener("submit", (event) => {
           encoder.postMessage({ type: "encode-ports", job: job.number, ports: pool.ports }, pool.ports);
           break;
         case "encode-decode": {
-          const decoded = await decodeForEncoder(message, inputs);
-          notices.push(...decoded.notices);
-          const channels = (decoded.tracks || []).flatMap((track) => track.channels.map((c) => c.buffer));
-          encoder.postMessage({ type: "encode-decoded", job: job.number, ...decoded }, channels);
+          const { tracks, problem, notices: decodedNotices } = await decodeForEncoder(message, inputs);
+          notices.push(...decodedNotices);
+          const buffers = (tracks || []).flatMap((track) => track.channels.map((channel) => channel.buffer));
+          encoder.postMessage({ type: "encode-decoded", job: job.number, tracks, problem }, buffers);
           break;
         }
         case "progress":
