@@ -199,8 +199,22 @@ describe("the encoder's steps, as the page's workers take them", () => {
       join(work, "enc", "Game.XA"),
       xaFile({ sampleRate: 22050, compression: 1, blockSize: 512 }),
     );
+    // Full scale and beyond, where the decoder clips at both limits: the
+    // WebAssembly search's own minimum, maximum and conversions must clip and
+    // narrow as the native kernels do.
+    const loud = Buffer.from(toneWav(22050, 22050, 2, 220, 331));
+    for (let at = 44; at < loud.length; at += 2) {
+      const value = loud.readInt16LE(at);
+      loud.writeInt16LE(value > 0 ? 32767 : value < 0 ? -32768 : 0, at);
+    }
+    const clipping = writeFile(join(work, "enc", "loud.wav"), loud);
     for (const quality of qualities) {
-      for (const files of [{ track0: stereo }, { track0: stereo, track1: mono }, { track0: mono, template }]) {
+      for (const files of [
+        { track0: stereo },
+        { track0: stereo, track1: mono },
+        { track0: mono, template },
+        { track0: clipping },
+      ]) {
         const args = [...(files.template ? ["--like", files.template] : []), ...quality.args];
         if (files.template && quality.name === "pcm") {
           continue;
