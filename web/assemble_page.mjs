@@ -1,7 +1,8 @@
 // Puts sondrel.html together: the page's HTML with its CSS and the page's
-// script inline, and the worker's script (the module with its WebAssembly,
-// fflate's ZIP writer, then worker.js) as a text block that the page turns
-// into a Worker. One file, which needs nothing beside it.
+// script (encoder_pool.js, then page.js) inline, and the worker's script (the
+// module with its WebAssembly, fflate's ZIP writer, encoder_worker.js, then
+// worker.js) as a text block that the page turns into a Worker. One file,
+// which needs nothing beside it.
 //
 //   node assemble_page.mjs WEB_SOURCE_FOLDER MODULE_JS VERSION OUTPUT_HTML
 import { readFileSync, writeFileSync, existsSync } from "node:fs";
@@ -30,14 +31,16 @@ function inline(name, text) {
   return text;
 }
 
+const script = (name) => inline(name, read(join(webFolder, "page", name)));
 const workerScript = inline(moduleFile, read(moduleFile)) + "\n" +
   inline(fflateFile, read(fflateFile)) + "\n" +
-  inline("worker.js", read(join(webFolder, "page", "worker.js")));
+  script("encoder_worker.js") + "\n" +
+  script("worker.js");
 const parts = {
   "@VERSION@": version,
   "/*@STYLE@*/": read(join(webFolder, "page", "style.css")),
   "/*@WORKER@*/": workerScript,
-  "/*@PAGE@*/": inline("page.js", read(join(webFolder, "page", "page.js"))),
+  "/*@PAGE@*/": script("encoder_pool.js") + "\n" + script("page.js"),
 };
 let page = read(join(webFolder, "page", "sondrel.html"));
 for (const [mark, text] of Object.entries(parts)) {

@@ -418,6 +418,34 @@ TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearch
   return result;
 }
 
+TSearchPlan PlanSearch(int32_t blockSize, const TSearchEffort& effort, int64_t historyBudget) {
+  // Each worker keeps a search history for a whole block. One worker's must
+  // fit the budget: the largest blocks, which few files use, are searched with
+  // fewer paths (or buckets) per step index. Then fewer workers keep theirs
+  // within it.
+  TSearchPlan plan;
+  plan.Effort = effort;
+  auto historyBytes = [&] {
+    const int64_t frames = FramesPerAdpcmBlock(blockSize);
+    if (plan.Effort.Window > 0) {
+      return WindowHistoryBytes(frames, BucketsOf(plan.Effort.Buckets));
+    }
+    return frames * kStates * ServedPaths(plan.Effort) * static_cast<int64_t>(sizeof(uint32_t));
+  };
+  while (historyBytes() > historyBudget) {
+    if (plan.Effort.Window > 0 && BucketsOf(plan.Effort.Buckets) > 1) {
+      plan.Effort.Buckets = BucketsOf(plan.Effort.Buckets) / 2;
+    } else if (plan.Effort.Window == 0 && plan.Effort.PathsPerIndex > 1) {
+      plan.Effort.PathsPerIndex = ServedPaths(plan.Effort) / 2;
+    } else {
+      break;
+    }
+  }
+  const int64_t affordable = historyBudget / historyBytes();
+  plan.Workers = affordable > 1 ? static_cast<int>(std::min<int64_t>(affordable, INT32_MAX)) : 1;
+  return plan;
+}
+
 std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blockSize,
                                       TQuality quality, int workers, TProgress* progress) {
   return EncodeAdpcmTrackWith(samples, blockSize, EffortOf(quality), workers, progress,
@@ -430,35 +458,13 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
   TTrackJob job;
   job.Samples = &samples;
   job.BlockSize = blockSize;
-  job.Effort = effort;
   job.Blocks = AdpcmBlockCount(static_cast<int64_t>(samples.size() / 2), blockSize);
   std::vector<uint8_t> output(static_cast<size_t>(job.Blocks * blockSize));
   job.Output = output.data();
   job.Progress = progress;
-  // Each worker keeps a search history for a whole block. One worker's must
-  // fit the budget: the largest blocks, which few files use, are searched with
-  // fewer paths (or buckets) per step index. Then fewer workers keep theirs
-  // within it.
-  auto historyBytes = [&] {
-    const int64_t frames = FramesPerAdpcmBlock(blockSize);
-    if (job.Effort.Window > 0) {
-      return WindowHistoryBytes(frames, BucketsOf(job.Effort.Buckets));
-    }
-    return frames * kStates * ServedPaths(job.Effort) * static_cast<int64_t>(sizeof(uint32_t));
-  };
-  while (historyBytes() > historyBudget) {
-    if (job.Effort.Window > 0 && BucketsOf(job.Effort.Buckets) > 1) {
-      job.Effort.Buckets = BucketsOf(job.Effort.Buckets) / 2;
-    } else if (job.Effort.Window == 0 && job.Effort.PathsPerIndex > 1) {
-      job.Effort.PathsPerIndex = ServedPaths(job.Effort) / 2;
-    } else {
-      break;
-    }
-  }
-  const int64_t affordable = historyBudget / historyBytes();
-  if (workers > affordable) {
-    workers = affordable > 1 ? static_cast<int>(affordable) : 1;
-  }
+  const TSearchPlan plan = PlanSearch(blockSize, effort, historyBudget);
+  job.Effort = plan.Effort;
+  workers = std::min(workers, plan.Workers);
   RunWorkers(workers, EncodeBlocks, &job);
   if (job.OutOfMemory.load()) {
     throw std::bad_alloc();

@@ -69,6 +69,16 @@ std::vector<uint8_t> EncodeAdpcmTrack(const TStereoSamples& samples, int32_t blo
 // when wav2xa encodes.
 constexpr int64_t kSearchMemoryBudget = int64_t{16} << 20;
 
+// How blocks of blockSize bytes are searched within historyBudget: the effort,
+// narrowed where one worker's search history would not fit it, and the
+// workers whose histories fit it together (at least 1). The web page sizes
+// its pool of workers by it, as EncodeAdpcmTrackWith sizes its threads.
+struct TSearchPlan {
+  TSearchEffort Effort;
+  int Workers = 1;
+};
+TSearchPlan PlanSearch(int32_t blockSize, const TSearchEffort& effort, int64_t historyBudget);
+
 // As EncodeAdpcmTrack, with an effort of one's own and the memory that the
 // search histories may take (the benchmarks widen both).
 std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t blockSize,

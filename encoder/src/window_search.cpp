@@ -144,6 +144,18 @@ __attribute__((always_inline)) inline void StoreWays(uint16_t* p, V ways) {
   if constexpr (kLanes<V> == 1) {
     *p = static_cast<uint16_t>(ways);
   } else {
+#if defined(__wasm_simd128__)
+    // WebAssembly converts doubles to 32-bit numbers in vectors, and those to
+    // 16 bits; a conversion straight to 16 bits goes lane by lane.
+    if constexpr (kLanes<V> == 2) {
+      using TInts = int32_t __attribute__((vector_size(16)));
+      using TShorts = int16_t __attribute__((vector_size(16)));
+      const TInts wide = __builtin_wasm_trunc_sat_zero_s_f64x2_i32x4(ways);
+      const TShorts narrow = __builtin_wasm_narrow_u_i16x8_i32x4(wide, wide);
+      std::memcpy(p, &narrow, 2 * sizeof(uint16_t));
+      return;
+    }
+#endif
 #if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
     using TWays = std::conditional_t<kLanes<V> == 2, TWays2, TWays4>;
     const TWays narrow = __builtin_convertvector(ways, TWays);
@@ -209,6 +221,21 @@ __attribute__((target("avx2"))) inline TDoubles4 Clip16(TDoubles4 value) {
 
 __attribute__((target("avx2"))) inline TDoubles4 Abs(TDoubles4 value) {
   return _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
+}
+#endif
+
+#if defined(__wasm_simd128__)
+// WebAssembly's minimum and maximum keep the rules of NaN and of -0, which
+// browsers build of several instructions; its pmin and pmax are the
+// selections above, one instruction each.
+inline TDoubles2 Clip16(TDoubles2 value) {
+  const TDoubles2 lowest = Splat<TDoubles2>(-32768);
+  const TDoubles2 highest = Splat<TDoubles2>(32767);
+  return __builtin_wasm_pmin_f64x2(__builtin_wasm_pmax_f64x2(value, lowest), highest);
+}
+
+inline TDoubles2 Abs(TDoubles2 value) {
+  return __builtin_wasm_abs_f64x2(value);
 }
 #endif
 

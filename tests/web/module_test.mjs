@@ -137,73 +137,147 @@ describe("the converter in memory", () => {
   });
 });
 
-describe("the encoder in the module's file system", () => {
-  const folders = { track0: "/input/track0/", track1: "/input/track1/", template: "/input/template/" };
+describe("the encoder's steps, as the page's workers take them", () => {
+  const folders = ["/input/track0/", "/input/track1/", "/input/template/"];
+  const call = (name, returns, types, args) => module.ccall(name, returns, types, args);
+  const line = () => call("SondrelEncodeLine", "string", [], []);
+  // SondrelEncodeReadWav's outcomes.
+  const [read, refused, notWav, otherRate] = [0, 1, 2, 3];
 
-  // Puts the files in the module's file system and runs the encoder; the XA
-  // bytes, or its problem line with the folders taken out.
-  function encode(files, quality) {
-    const FS = module.FS;
-    const paths = {};
-    for (const [role, file] of Object.entries(files)) {
-      FS.mkdirTree(folders[role]);
-      paths[role] = folders[role] + basename(file);
-      FS.writeFile(paths[role], readFileSync(file));
-    }
-    FS.mkdirTree("/output");
-    const status = module.ccall(
-      "SondrelEncode",
-      "number",
-      ["string", "string", "string", "string", "number"],
-      ["/output/out.XA", paths.template || "", paths.track0, paths.track1 || "", quality],
-    );
-    for (const path of Object.values(paths)) {
-      FS.unlink(path);
-    }
-    if (status !== 0) {
-      let line = module.ccall("SondrelEncodeProblem", "string", [], []);
-      for (const folder of Object.values(folders)) {
-        line = line.split(folder).join("");
-      }
-      return { problem: line };
-    }
-    const bytes = Buffer.from(FS.readFile("/output/out.XA"));
-    FS.unlink("/output/out.XA");
-    return { bytes };
+  function put(folder, file) {
+    module.FS.mkdirTree(folder);
+    const path = folder + basename(file);
+    module.FS.writeFile(path, readFileSync(file));
+    return path;
   }
 
-  test("every quality, one track and two, with and without a template, as the native wav2xa", () => {
+  // The template and the WAV files read; what each read came to.
+  function begin({ track0, track1, template }, quality) {
+    const like = template ? put(folders[2], template) : "";
+    const begun = call("SondrelEncodeBegin", "number", ["string", "number"], [like, quality]);
+    if (begun !== 0) {
+      return { begun, reads: [] };
+    }
+    const reads = [track0, track1]
+      .filter(Boolean)
+      .map((file, track) => call("SondrelEncodeReadWav", "number", ["number", "string"], [track, put(folders[track], file)]));
+    return { begun, reads };
+  }
+
+  // The blocks of each track searched in ranges of rangeBlocks blocks, each
+  // as a worker of the pool searches it, into their places; the XA file.
+  function encodeInRanges(rangeBlocks, quality) {
+    assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 0, line());
+    const blockSize = module._SondrelEncodeBlockSize();
+    const framesPerBlock = module._SondrelEncodeFramesPerBlock();
+    for (const track of [0, 1]) {
+      const blocks = module._SondrelEncodeBlocks(track);
+      const frames = module._SondrelEncodeFrames(track);
+      for (let first = 0; first < blocks; first += rangeBlocks) {
+        const at = (module._SondrelEncodeSamples(track) >>> 0) / 2;
+        const end = Math.min((first + rangeBlocks) * framesPerBlock, frames);
+        const range = module.HEAP16.slice(at + 2 * first * framesPerBlock, at + 2 * end);
+        const into = (module._SondrelRangeFrames(range.length / 2) >>> 0) / 2;
+        module.HEAP16.set(range, into);
+        const size = module._SondrelEncodeRange(blockSize, quality);
+        const from = module._SondrelRangeBlocks() >>> 0;
+        const payload = module._SondrelEncodePayload(track) >>> 0;
+        module.HEAPU8.copyWithin(payload + first * blockSize, from, from + size);
+      }
+    }
+    const size = call("SondrelEncodeFinish", "number", ["string"], ["out.XA"]);
+    const at = module._SondrelEncodeFile() >>> 0;
+    const bytes = Buffer.from(module.HEAPU8.slice(at, at + size));
+    module._SondrelEncodeEnd();
+    return bytes;
+  }
+
+  test("every quality, one track and two, with and without a template, in ranges of any size: the native wav2xa's bytes", () => {
     const stereo = writeFile(join(work, "enc", "song.wav"), toneWav(22050, 22050 * 2 + 17, 2, 440, 554));
     const mono = writeFile(join(work, "enc", "voice.wav"), toneWav(22050, 22050 + 5, 1, 300, 300));
     const template = writeFile(
       join(work, "enc", "Game.XA"),
       xaFile({ sampleRate: 22050, compression: 1, blockSize: 512 }),
     );
+    // Full scale and beyond, where the decoder clips at both limits: the
+    // WebAssembly search's own minimum, maximum and conversions must clip and
+    // narrow as the native kernels do.
+    const loud = Buffer.from(toneWav(22050, 22050, 2, 220, 331));
+    for (let at = 44; at < loud.length; at += 2) {
+      const value = loud.readInt16LE(at);
+      loud.writeInt16LE(value > 0 ? 32767 : value < 0 ? -32768 : 0, at);
+    }
+    const clipping = writeFile(join(work, "enc", "loud.wav"), loud);
     for (const quality of qualities) {
-      for (const files of [{ track0: stereo }, { track0: stereo, track1: mono }, { track0: mono, template }]) {
+      for (const files of [
+        { track0: stereo },
+        { track0: stereo, track1: mono },
+        { track0: mono, template },
+        { track0: clipping },
+      ]) {
         const args = [...(files.template ? ["--like", files.template] : []), ...quality.args];
         if (files.template && quality.name === "pcm") {
           continue;
         }
         const native = nativeEncoding([...args, files.track0, ...(files.track1 ? [files.track1] : [])]);
         assert.equal(native.status, 0, native.error);
-        const got = encode(files, quality.value);
-        assert.ok(got.bytes, got.problem);
-        assert.ok(got.bytes.equals(native.bytes), `${quality.name}, ${Object.keys(files)}: not the native bytes`);
+        // One block at a time, an odd number, and the whole track at once.
+        for (const rangeBlocks of [1, 3, 1 << 20]) {
+          const { begun, reads } = begin(files, quality.value);
+          assert.equal(begun, 0, line());
+          assert.deepEqual(reads, reads.map(() => read), line());
+          const got = encodeInRanges(rangeBlocks, quality.value);
+          assert.ok(got.equals(native.bytes), `${quality.name}, ${Object.keys(files)}, ranges of ${rangeBlocks}: not the native bytes`);
+        }
       }
     }
   });
 
-  test("a refusal is wav2xa's own line", () => {
-    const a = writeFile(join(work, "refuse", "a.wav"), toneWav(22050, 1000, 2, 440, 440));
-    const b = writeFile(join(work, "refuse", "b.wav"), toneWav(44100, 1000, 2, 440, 440));
-    const notWav = writeFile(join(work, "refuse", "notes.wav"), Buffer.from("no RIFF here at all"));
-    for (const files of [{ track0: a, track1: b }, { track0: notWav }]) {
-      const native = nativeEncoding([files.track0, ...(files.track1 ? [files.track1] : [])]);
-      assert.notEqual(native.status, 0);
-      const got = encode(files, 1);
-      const nativeLine = native.error.trim().split(join(work, "refuse") + "/").join("");
-      assert.equal(got.problem, nativeLine);
+  test("what the encoder reads itself, what it leaves to the browser's decoder, and what it refuses", () => {
+    const folder = join(work, "steps");
+    const at22 = writeFile(join(folder, "a.wav"), toneWav(22050, 1000, 2, 440, 440));
+    const at44 = writeFile(join(folder, "b.wav"), toneWav(44100, 1000, 2, 440, 440));
+    const notes = writeFile(join(folder, "notes.ogg"), Buffer.from("no RIFF here at all"));
+    const sixChannels = Buffer.from(toneWav(22050, 1000, 2, 440, 440));
+    sixChannels.writeUInt16LE(6, 22);
+    const surround = writeFile(join(folder, "surround.wav"), sixChannels);
+    const forged = Buffer.from(toneWav(22050, 1000, 2, 440, 440));
+    forged.write("LIST", 36, "latin1");
+    const cut = writeFile(join(folder, "cut.wav"), forged.subarray(0, 400));
+    const game = writeFile(join(folder, "Game.XA"), xaFile({ sampleRate: 44100, compression: 1, blockSize: 512 }));
+    const odd = writeFile(join(folder, "Odd.XA"), xaFile({ sampleRate: 44100, compression: 1, blockSize: 511 }));
+    const nativeLine = (file) => nativeEncoding([file]).error.trim().replace(`wav2xa: ${folder}/`, "");
+    const cases = [
+      // The first WAV file read sets the rate; one of another rate is for the browser.
+      { files: { track0: at22, track1: at44 }, reads: [read, otherRate], rate: 22050, rates: [22050, 44100] },
+      { files: { track0: at22, template: game }, reads: [otherRate], rate: 44100 },
+      { files: { track0: notes, track1: at44 }, reads: [notWav, read], rate: 44100, line: "" },
+      // Where neither a template nor a WAV file gives a rate, that of CDs.
+      { files: { track0: notes }, reads: [notWav], rate: 44100 },
+      // What wav2xa cannot read the browser may; its line stays for when it cannot either.
+      { files: { track0: surround }, reads: [notWav], line: nativeLine(surround) },
+      { files: { track0: cut }, reads: [refused], line: nativeLine(cut) },
+      { files: { track0: at22, template: odd }, begun: 1, line: "Odd.XA: invalid block size 511, so its form cannot be taken" },
+    ];
+    for (const c of cases) {
+      const { begun, reads } = begin(c.files, 1);
+      assert.equal(begun, c.begun || 0, line());
+      if (c.begun) {
+        assert.equal(line(), c.line);
+        continue;
+      }
+      assert.deepEqual(reads, c.reads);
+      if ("line" in c) {
+        assert.equal(line(), c.line);
+        assert.doesNotMatch(line(), /wav2xa|sox|--/);
+      }
+      if (c.rates) {
+        assert.deepEqual(c.rates.map((_, track) => module._SondrelEncodeWavRate(track)), c.rates);
+      }
+      if (c.rate) {
+        assert.equal(module._SondrelEncodeTargetRate(), c.rate);
+      }
+      module._SondrelEncodeEnd();
     }
   });
 });

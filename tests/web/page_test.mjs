@@ -5,6 +5,7 @@
 //
 //   node --test tests/web/page_test.mjs   (after the native and web builds)
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { closeSync, copyFileSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
@@ -362,43 +363,37 @@ for (const way of ways) {
       await close();
     });
 
-    test("WAV files to XA: the native wav2xa's bytes for each quality, with its progress", async () => {
-      const { page, close } = await openPage(way);
-      // Longer than 5 seconds, so that the encoder shows its progress.
+    test("WAV files to XA on three workers: the native wav2xa's bytes for each quality, with its progress and time left", async () => {
+      const { page, close } = await openPage(way, { initScript: countEncoderWorkers, initArgument: 3 });
+      // Blocks enough that each worker gets several ranges.
       const song = writeFile(join(work, "encode", "song.wav"), toneWav(8000, 8000 * 7, 2, 440, 660));
       const voice = writeFile(join(work, "encode", "voice.wav"), toneWav(8000, 8000 * 2, 1, 300, 300));
       const template = writeFile(join(work, "encode", "Game.XA"), xaFile({ sampleRate: 8000, compression: 1, blockSize: 256 }));
       const runs = [
         { quality: "0", args: ["--quality", "fast"], files: [song] },
         { quality: "1", args: ["--quality", "good"], files: [song, voice] },
-        { quality: "1", args: ["--like", template, "--quality", "good"], files: [voice], like: template },
+        { quality: "2", args: ["--like", template, "--quality", "best"], files: [voice, song], like: template },
         { quality: "3", args: ["--pcm"], files: [song, voice] },
       ];
       for (const run of runs) {
         const native = nativeEncoding([...run.args, ...run.files]);
         assert.equal(native.status, 0, native.error);
-        await page.setInputFiles("#wav-track0", run.files[0]);
-        await page.setInputFiles("#wav-track1", run.files.slice(1));
-        await page.setInputFiles("#xa-template", run.like ? [run.like] : []);
-        await page.selectOption("#quality", run.quality);
-        await page.fill("#xa-name", "Mine.XA");
-        await page.evaluate(() => {
-          window.widestProgress = 0;
-          const bar = document.getElementById("encode-progress");
-          window.progressWatch = new MutationObserver(() => {
-            window.widestProgress = Math.max(window.widestProgress, Number(bar.getAttribute("value")));
-          });
-          window.progressWatch.observe(bar, { attributes: true, attributeFilter: ["value"] });
-        });
-        await page.click("#encode");
-        const link = page.locator("#encode-result a[download]");
-        await link.waitFor({ timeout: 60000 });
-        const got = await download(page, link);
+        const workersBefore = await page.evaluate(() => window.encoderWorkers);
+        const got = await encodeOnPage(page, { files: run.files, like: run.like, quality: run.quality });
         assert.equal(got.name, "Mine.XA");
         assert.ok(got.bytes.equals(native.bytes), `${run.args.join(" ")}: not the native bytes`);
-        const widest = await page.evaluate(() => (window.progressWatch.disconnect(), window.widestProgress));
-        if (run.quality !== "3" && !run.like) {
-          assert.ok(widest > 0, "no progress was shown");
+        assert.deepEqual(got.notices, []);
+        const workersMade = (await page.evaluate(() => window.encoderWorkers)) - workersBefore;
+        if (run.quality === "3") {
+          assert.equal(workersMade, 0, "PCM tracks need no search");
+        } else {
+          assert.equal(workersMade, 3, "a worker per processor");
+          assert.ok(got.widest > 0, "no progress was shown");
+          // As wav2xa's progress line tells it, without the program's name.
+          assert.ok(
+            got.texts.some((text) => /^Encoding Mine\.XA: \d{1,2}%, \d+:\d\d left$/.test(text)),
+            `no time left among ${JSON.stringify(got.texts)}`,
+          );
         }
         // The way back: the page's own converter gives the native WAV files of it.
         const made = writeFile(join(work, "encode", `made-${runs.indexOf(run)}`, "Mine.XA"), got.bytes);
@@ -409,18 +404,103 @@ for (const way of ways) {
       await close();
     });
 
-    test("WAV files to XA: a refusal is wav2xa's own line", async () => {
+    test("sound files that are no WAV files, and a WAV file of another rate: decoded by the browser at the XA file's rate", async () => {
       const { page, close } = await openPage(way);
-      const a = writeFile(join(work, "refuse", "a.wav"), toneWav(22050, 1000, 2, 440, 440));
-      const b = writeFile(join(work, "refuse", "b.wav"), toneWav(44100, 1000, 2, 440, 440));
-      const native = nativeEncoding([a, b]);
-      await page.setInputFiles("#wav-track0", a);
-      await page.setInputFiles("#wav-track1", b);
-      await page.click("#encode");
-      const problem = page.locator("#encode-result .problem");
-      await problem.waitFor();
-      assert.equal(await problem.textContent(), native.error.trim().split(dirname(a) + "/").join(""));
-      assert.equal(await page.textContent("#announcer"), await problem.textContent());
+      const folder = join(work, "decoded");
+      const tone = writeFile(join(folder, "tone44.wav"), toneWav(44100, 44100 * 2, 2, 440, 660));
+      const voice = writeFile(join(folder, "voice.wav"), toneWav(22050, 22050 + 301, 1, 300, 300));
+      const ogg = join(folder, "tone.ogg");
+      const flac = join(folder, "tone.flac");
+      execFileSync("sox", [tone, ogg]);
+      execFileSync("sox", [tone, flac]);
+      const template = writeFile(join(folder, "Game.XA"), xaFile({ sampleRate: 22050, compression: 1, blockSize: 512 }));
+      const runs = [
+        // Each at the rate it is given, with the note that says so.
+        { files: [ogg], like: template, rate: 22050, notes: ["tone.ogg: decoded by this browser at 22050 Hz"] },
+        { files: [flac], rate: 44100, notes: ["tone.flac: decoded by this browser at 44100 Hz"] },
+        // The WAV file of track 0 sets the rate, and keeps wav2xa's bytes.
+        {
+          files: [voice, ogg],
+          rate: 22050,
+          notes: ["tone.ogg: decoded by this browser at 22050 Hz"],
+          sameTrack0: [voice],
+        },
+        {
+          files: [voice, tone],
+          rate: 22050,
+          notes: ["tone44.wav: resampled by this browser from 44100 Hz to the XA file's 22050 Hz"],
+          sameTrack0: [voice],
+        },
+        {
+          files: [tone],
+          like: template,
+          rate: 22050,
+          notes: ["tone44.wav: resampled by this browser from 44100 Hz to the XA file's 22050 Hz"],
+        },
+      ];
+      for (const run of runs) {
+        const got = await encodeOnPage(page, { files: run.files, like: run.like, quality: "1" });
+        assert.ok(got.bytes, `${run.files.map((file) => basename(file))}: ${got.problem}`);
+        assert.deepEqual(got.notices, run.notes);
+        assert.equal(got.bytes.readInt32LE(8), run.rate, "the XA file's rate");
+        const made = writeFile(join(folder, `made-${runs.indexOf(run)}`, "Mine.XA"), got.bytes);
+        const wavs = nativeConversion(made).wavs;
+        // The two seconds of the tone, at the XA file's rate, and the last block's padding.
+        const decodedTrack = run.files.findIndex((file) => file === tone || file === ogg || file === flac);
+        const wav = wavs.get(`Mine.XA#${decodedTrack}.wav`);
+        const frames = wav.readUInt32LE(40) / 4;
+        const padding = got.bytes.readInt32LE(36) - 7;
+        assert.ok(frames > 2 * run.rate - 100 && frames < 2 * run.rate + padding + 100, `${frames} frames at ${run.rate} Hz`);
+        assert.ok(toneLevel(wav, 440) > 0.5, "the tone did not come through");
+        if (run.sameTrack0) {
+          const native = nativeEncoding(run.sameTrack0);
+          const size = native.bytes.readInt32LE(24);
+          assert.ok(got.bytes.subarray(40, 40 + size).equals(native.bytes.subarray(40, 40 + size)), "track 0 is not wav2xa's");
+        }
+      }
+      await close();
+    });
+
+    test("WAV files to XA: what cannot be encoded gets a line for the page's user", async () => {
+      const { page, close } = await openPage(way);
+      const folder = join(work, "refuse");
+      const a = writeFile(join(folder, "a.wav"), toneWav(22050, 1000, 2, 440, 440));
+      const notes = writeFile(join(folder, "notes.wav"), Buffer.from("no RIFF here, and no sound either"));
+      // A data chunk that claims more than the file holds, after a chunk that does too.
+      const forged = Buffer.from(toneWav(22050, 1000, 2, 440, 440));
+      forged.write("LIST", 36, "latin1");
+      const cut = writeFile(join(folder, "cut.wav"), forged.subarray(0, 400));
+      const notXa = writeFile(join(folder, "Game.XA"), Buffer.from("not the header of any XA file at all, no"));
+      const cases = [
+        { files: [notes], line: "notes.wav: neither a WAV file nor a sound file that this browser can decode" },
+        { files: [a, notes], line: "notes.wav: neither a WAV file nor a sound file that this browser can decode" },
+        { files: [a], like: notXa, line: "Game.XA: not a valid XA file, so its form cannot be taken" },
+        // The encoder's own line, without its name.
+        { files: [cut], line: nativeEncoding([cut]).error.trim().replace(`wav2xa: ${folder}/`, "") },
+      ];
+      for (const c of cases) {
+        const got = await encodeOnPage(page, { files: c.files, like: c.like, quality: "1" });
+        assert.equal(got.problem, c.line);
+        assert.doesNotMatch(got.problem, /wav2xa|sox|--/);
+        assert.equal(await page.textContent("#announcer"), got.problem);
+      }
+      await close();
+    });
+
+    test("a worker of the encoder that fails: the XA file's line says so, and the next one is made", async () => {
+      const { page, close } = await openPage(way, {
+        initScript: failFirstWorker,
+        initArgument: { name: "encoder" },
+      });
+      const song = writeFile(join(work, "pool", "song.wav"), toneWav(8000, 8000 * 3, 2, 440, 660));
+      const failed = await encodeOnPage(page, { files: [song], quality: "0" });
+      assert.match(failed.problem, /^The page could not finish Mine\.XA \(.+\)\.$/);
+      const got = await encodeOnPage(page, { files: [song], quality: "0" });
+      assert.ok(got.bytes.equals(nativeEncoding(["--quality", "fast", song]).bytes));
+      // The converter's worker is new too, and converts.
+      const tone = join(samplesFolder, "Tone.XA");
+      await chooseFiles(page, [tone]);
+      await expectNativeFile(page, 0, tone, (await listed(page))[0]);
       await close();
     });
   });
@@ -479,7 +559,77 @@ describe("sondrel.html for people", () => {
   });
 });
 
+// Makes an XA file with the form: the files, the template, the quality; its
+// download (name, bytes) or its problem line, the notices shown before it,
+// the progress bar's widest value and the texts the result showed on the way.
+async function encodeOnPage(page, { files, like, quality }) {
+  await page.setInputFiles("#wav-track0", files[0]);
+  await page.setInputFiles("#wav-track1", files.slice(1));
+  await page.setInputFiles("#xa-template", like ? [like] : []);
+  await page.selectOption("#quality", quality);
+  await page.fill("#xa-name", "Mine.XA");
+  await page.evaluate(() => {
+    window.widestProgress = 0;
+    window.resultTexts = [];
+    const bar = document.getElementById("encode-progress");
+    const result = document.getElementById("encode-result");
+    window.progressWatch = new MutationObserver(() => {
+      window.widestProgress = Math.max(window.widestProgress, Number(bar.getAttribute("value")));
+      window.resultTexts.push(result.textContent);
+    });
+    window.progressWatch.observe(bar, { attributes: true, attributeFilter: ["value"] });
+    window.progressWatch.observe(result, { childList: true, characterData: true, subtree: true });
+  });
+  await page.click("#encode");
+  const ended = page.locator("#encode-result a[download], #encode-result .problem");
+  await ended.first().waitFor({ timeout: 120000 });
+  const { widest, texts, notices } = await page.evaluate(() => {
+    window.progressWatch.disconnect();
+    const notices = [...document.querySelectorAll("#encode-result p:not(.problem)")]
+      .filter((line) => !line.querySelector("a"))
+      .map((line) => line.textContent);
+    return { widest: window.widestProgress, texts: window.resultTexts, notices };
+  });
+  const problem = page.locator("#encode-result .problem");
+  if ((await problem.count()) > 0) {
+    return { problem: await problem.textContent(), notices };
+  }
+  return { ...(await download(page, page.locator("#encode-result a[download]"))), widest, texts, notices };
+}
+
+// How much of a 16-bit stereo WAV file's left channel is the tone of hz:
+// its amplitude at hz against the channel's, 1 for a pure tone.
+function toneLevel(wav, hz) {
+  const rate = wav.readUInt32LE(24);
+  const frames = wav.readUInt32LE(40) / 4;
+  let re = 0;
+  let im = 0;
+  let power = 0;
+  for (let i = 0; i < frames; ++i) {
+    const x = wav.readInt16LE(44 + 4 * i);
+    re += x * Math.cos((2 * Math.PI * hz * i) / rate);
+    im += x * Math.sin((2 * Math.PI * hz * i) / rate);
+    power += x * x;
+  }
+  return (2 * Math.hypot(re, im)) / frames / Math.sqrt((2 * power) / frames);
+}
+
 // Init scripts, run in the page before its own script.
+
+// A device of count processors, whose encoder's workers are counted.
+function countEncoderWorkers(count) {
+  Object.defineProperty(Navigator.prototype, "hardwareConcurrency", { get: () => count });
+  const RealWorker = window.Worker;
+  window.encoderWorkers = 0;
+  window.Worker = class extends RealWorker {
+    constructor(...args) {
+      super(...args);
+      if (args[1]?.name === "encoder") {
+        window.encoderWorkers += 1;
+      }
+    }
+  };
+}
 
 // No save picker: the ZIP goes into a Blob and a download.
 function removeSavePicker() {

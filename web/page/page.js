@@ -778,12 +778,13 @@ $("encode-form").addEventListener("submit", (event) => {
     result.innerHTML = "";
     const line = document.createElement("p");
     line.className = "problem";
-    line.textContent = "Choose a WAV file for track 0 first.";
+    line.textContent = "Choose a sound file for track 0 first.";
     result.append(line);
     $("wav-track0").focus();
     return;
   }
   const output = xaName(track0);
+  const inputs = [track0, track1 || null];
   const progress = $("encode-progress");
   const button = $("encode");
   button.disabled = true;
@@ -791,7 +792,10 @@ $("encode-form").addEventListener("submit", (event) => {
   progress.removeAttribute("value");
   result.textContent = `Encoding ${output}…`;
   const notices = [];
+  let pool = null;
+  let encoder = null;
   const done = (element) => {
+    pool?.stop();
     progress.hidden = true;
     button.disabled = false;
     result.textContent = "";
@@ -811,19 +815,33 @@ $("encode-form").addEventListener("submit", (event) => {
   };
   const job = {
     start(worker) {
+      encoder = worker;
       worker.postMessage({
         type: "encode",
         job: job.number,
         output,
-        inputs: [track0, track1 || null],
+        inputs,
         like: $("xa-template").files[0] || null,
         quality: Number($("quality").value),
       });
     },
-    handle(message) {
+    async handle(message) {
       switch (message.type) {
+        case "encode-pool":
+          // The job runs: a failing worker of the pool fails it as its own.
+          pool = startEncoderPool(encoderWorkerCount(message.workers), workerFailed);
+          encoder.postMessage({ type: "encode-ports", job: job.number, ports: pool.ports }, pool.ports);
+          break;
+        case "encode-decode": {
+          const { tracks, problem, notices: decodedNotices } = await decodeForEncoder(message, inputs);
+          notices.push(...decodedNotices);
+          const buffers = (tracks || []).flatMap((track) => track.channels.map((channel) => channel.buffer));
+          encoder.postMessage({ type: "encode-decoded", job: job.number, tracks, problem }, buffers);
+          break;
+        }
         case "progress":
           progress.value = message.percent;
+          result.textContent = `Encoding ${output}: ${message.percent}%${message.left ? ", " + message.left : ""}`;
           break;
         case "notice":
           notices.push(message.line);

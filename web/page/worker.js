@@ -11,8 +11,6 @@ let pageChunkSize = 0;
 let pageSize = 0;
 let pageFile = null;
 const reader = new FileReaderSync();
-// The bytes of the encoder's standard error since its last line end.
-let errorText = "";
 
 function post(message, transfer) {
   message.job = job;
@@ -53,36 +51,6 @@ function readPageFile(position, target) {
 }
 
 const textDecoder = new TextDecoder();
-
-// The encoder's progress line ("...:  42%, 0:05 left") gives the bar its
-// percentage; any other line it writes on standard error is a notice.
-function standardErrorByte(byte) {
-  if (byte === 10) {
-    const line = errorText.replace(/^.*\r/s, "");
-    if (!errorText.includes("\r") && line !== "") {
-      post({ type: "notice", line: readableNames(line) });
-    }
-    errorText = "";
-    return;
-  }
-  errorText += String.fromCharCode(byte);
-  if (byte === 37) {
-    const percent = /(\d+)%$/.exec(errorText);
-    if (percent) {
-      post({ type: "progress", percent: Number(percent[1]) });
-    }
-  }
-}
-
-// Standard error stays the module's terminal, so that the encoder shows its
-// progress line; its bytes come here, as they are written.
-function takeStandardError(module) {
-  module.FS.getStream(2).tty.ops = {
-    put_char: (tty, byte) => standardErrorByte(byte),
-    flush: () => {},
-  };
-  return module;
-}
 
 // The WAV files of the job at hand. A conversion that lists a file's tracks
 // only counts their bytes; one that makes a track keeps its pieces as Blobs,
@@ -167,18 +135,7 @@ const modulePromise = SondrelModule({
   printErr(text) {
     post({ type: "notice", line: text });
   },
-}).then(takeStandardError);
-
-// The folders of the module's file system that the encoder's files lie in;
-// the lines name them as the user knows them.
-const inputFolders = ["/input/track0/", "/input/track1/", "/input/template/"];
-const outputFolder = "/output/";
-function readableNames(line) {
-  for (const folder of [...inputFolders, outputFolder]) {
-    line = line.split(folder).join("");
-  }
-  return line;
-}
+});
 
 // The converter reads its file at positions, only its header and its
 // tracks: the module's memory holds one track at a time, not the whole file
@@ -212,44 +169,11 @@ function convert(module, message) {
   }
 }
 
-function encode(module, message) {
-  const FS = module.FS;
-  const paths = [];
-  const put = (folder, file) => {
-    if (!file) {
-      return "";
-    }
-    FS.mkdirTree(folder);
-    const path = folder + file.name;
-    FS.writeFile(path, new Uint8Array(reader.readAsArrayBuffer(file)));
-    paths.push(path);
-    return path;
-  };
-  const inputs = [put(inputFolders[0], message.inputs[0]), put(inputFolders[1], message.inputs[1])];
-  const like = put(inputFolders[2], message.like);
-  FS.mkdirTree(outputFolder);
-  const output = outputFolder + message.output;
-  const status = module.ccall(
-    "SondrelEncode",
-    "number",
-    ["string", "string", "string", "string", "number"],
-    [output, like, inputs[0], inputs[1], message.quality],
-  );
-  for (const path of paths) {
-    FS.unlink(path);
-  }
-  if (status !== 0) {
-    const line = module.ccall("SondrelEncodeProblem", "string", [], []);
-    post({ type: "encode-failed", line: readableNames(line) });
-    return;
-  }
-  const bytes = FS.readFile(output);
-  FS.unlink(output);
-  post({ type: "encoded", bytes }, [bytes.buffer]);
-}
+// Every message of the page but the replies that an encoding awaits is a
+// job, run after the one before it has ended.
+let jobsRun = Promise.resolve();
 
-onmessage = async (event) => {
-  const message = event.data;
+async function runJob(message) {
   let module;
   try {
     module = await modulePromise;
@@ -267,9 +191,19 @@ onmessage = async (event) => {
     } else if (message.type === "zip-end") {
       endZip();
     } else if (message.type === "encode") {
-      encode(module, message);
+      await encode(module, message);
     }
   } catch (error) {
     post({ type: "failed", reason: String(error) });
+  }
+}
+
+onmessage = (event) => {
+  const message = event.data;
+  if (message.type === "serve-ranges") {
+    // A worker of the encoder's pool, which searches ranges of blocks only.
+    serveRanges(modulePromise, message.port);
+  } else if (!takeReply(message)) {
+    jobsRun = jobsRun.then(() => runJob(message));
   }
 };

@@ -1,49 +1,364 @@
-// The encoder as the page's worker calls it: wav2xa's own run over files in
-// the module's in-memory file system, where the script puts the inputs and
-// takes the XA file from.
+// The encoder as the page runs it: wav2xa's own steps (the template, the WAV
+// reader, the layout, the block search, the header), taken one call at a
+// time by the worker's script, since between them the browser decodes what is
+// not a WAV file and the page's other workers search the blocks. The inputs
+// lie in the module's in-memory file system; the lines speak to the page's
+// user, without the program's name or its options.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
-#include "command_line.h"
 #include "encode_files.h"
+#include "files.h"
+#include "ima_encoder.h"
+#include "little_endian.h"
+#include "progress.h"
+#include "wav_reader.h"
+#include "xa_writer.h"
 
 namespace {
 
-// The last run's problem line, for the script to read.
-std::string gProblem;
+// The rate of what the browser decodes when neither a template nor a WAV file
+// gives one: that of CDs and of most music files.
+constexpr int32_t kDecodedRate = 44100;
+
+// What SondrelEncodeReadWav came to.
+constexpr int kWavRead = 0;
+constexpr int kWavRefused = 1;  // SondrelEncodeLine says why
+constexpr int kNotWav =
+    2;  // for the browser's decoder; SondrelEncodeLine: why wav2xa did not read it
+constexpr int kWavOtherRate = 3;  // for the browser's decoder, at the target rate
+
+// The quality numbers of the page's form: wav2xa's fast, good and best, and --pcm.
+constexpr int kPcmQuality = 3;
+
+TQuality QualityOf(int quality) {
+  return quality == 0 ? TQuality::Fast : quality == 2 ? TQuality::Best : TQuality::Good;
+}
+
+struct TPageTrack {
+  TWavFormat Format;
+  TStereoSamples Samples;
+  std::vector<uint8_t> Payload;
+};
+
+// The encoding at hand, from SondrelEncodeBegin to SondrelEncodeEnd.
+struct TPageEncoding {
+  XaHeader Header = {};
+  TQuality Quality = TQuality::Good;
+  int32_t TargetRate = 0;  // the template's, or the first WAV file's
+  TPageTrack Tracks[2];
+  int TrackCount = 0;
+  std::vector<uint8_t> File;
+};
+
+TPageEncoding gEncoding;
+// The last problem, or the last notice of a file read.
+std::string gLine;
+std::string gTimeLeft;
+
+// What the pool's workers keep from one range of blocks to the next.
+TStereoSamples gRangeFrames;
+std::vector<uint8_t> gRangeBlocks;
+
+int Refuse(const TEncodeOutcome& outcome) {
+  gLine = RunProblemText(outcome);
+  return 1;
+}
+
+int Refuse(TRunProblem problem, const std::string& file) {
+  TEncodeOutcome outcome;
+  outcome.Problem = problem;
+  outcome.File = file;
+  return Refuse(outcome);
+}
+
+// The template's problems in the page's words: the page has no --like.
+std::string TemplateLine(const std::string& file, const TTemplateOutcome& outcome) {
+  const std::string value = std::to_string(outcome.Value);
+  switch (outcome.Problem) {
+    case TTemplateProblem::None:
+      return "";
+    case TTemplateProblem::NotXa:
+      return file + ": not a valid XA file, so its form cannot be taken";
+    case TTemplateProblem::UnknownCompression:
+      return file + ": unknown compression type " + value + ", so its form cannot be taken";
+    case TTemplateProblem::BadBlockSize:
+      return file + ": invalid block size " + value + ", so its form cannot be taken";
+    case TTemplateProblem::BlockSizeTooLarge:
+      return file + ": block size " + value +
+             " is larger than the encoder makes (at most 65536), so its form cannot be taken";
+  }
+  return file + ": cannot serve as the form to take";
+}
+
+// The file's name as the user knows it: the last part of its path.
+std::string NameOf(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// Files that wav2xa does not read but the browser may decode: those that are
+// no WAV files at all, and WAV files of a kind it cannot read.
+bool ForTheBrowser(TWavProblem problem) {
+  switch (problem) {
+    case TWavProblem::TooShort:
+    case TWavProblem::NotRiffWave:
+    case TWavProblem::UnsupportedFormat:
+    case TWavProblem::UnsupportedBits:
+    case TWavProblem::UnsupportedChannels:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ReleaseEncoding() {
+  gEncoding = TPageEncoding();
+}
 
 }  // namespace
 
 extern "C" {
 
-// Writes the XA file output from the WAV file input0 and, when not empty,
-// input1, in the form of the template like when not empty; quality 0, 1 and
-// 2 are wav2xa's fast, good and best, 3 is --pcm. 0 when written; otherwise
-// 1, and SondrelEncodeProblem tells why in wav2xa's words. Its progress line
-// goes to standard error, as on a terminal.
-EMSCRIPTEN_KEEPALIVE int SondrelEncode(const char* output, const char* like, const char* input0,
-                                       const char* input1, int quality) {
-  TOptions options;
-  options.Output = output;
-  options.Like = like;
-  options.Force = true;
-  options.Pcm = quality == 3;
-  options.Quality = quality == 0 ? TQuality::Fast : quality == 2 ? TQuality::Best : TQuality::Good;
-  options.Inputs.push_back(input0);
-  if (*input1 != '\0') {
-    options.Inputs.push_back(input1);
-  }
-  const TEncodeOutcome outcome = EncodeFiles(options);
-  if (outcome.Problem == TRunProblem::None) {
-    gProblem.clear();
+// Starts an encoding in the form of the template at the path like (empty:
+// none) at quality 0 to 3 (fast, good, best, PCM); 0, or 1 when the template
+// is refused (SondrelEncodeLine).
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality) {
+  ReleaseEncoding();
+  gLine.clear();
+  const bool pcm = quality == kPcmQuality;
+  gEncoding.Quality = QualityOf(quality);
+  gEncoding.Header =
+      NewXaHeader(0, pcm ? CompressionPcm : CompressionImaAdpcm, pcm ? 0 : kDefaultBlockSize);
+  if (*like == '\0') {
     return 0;
   }
-  gProblem = "wav2xa: " + RunProblemText(outcome);
-  return 1;
+  TFile file;
+  if (!OpenFileForReading(file, like)) {
+    return Refuse(TRunProblem::CannotOpen, NameOf(like));
+  }
+  const TTemplateOutcome read =
+      ReadXaTemplate(FileSource(file, FileLength(file)), gEncoding.Header);
+  CloseFile(file);
+  if (read.Problem != TTemplateProblem::None) {
+    gLine = TemplateLine(NameOf(like), read);
+    return 1;
+  }
+  gEncoding.TargetRate = gEncoding.Header.SampleRate;
+  return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeProblem() {
-  return gProblem.c_str();
+// Reads track's WAV file at path as wav2xa reads it, when it is one of the
+// target rate: kWavRead, with a notice in SondrelEncodeLine where a partial
+// frame was left out. A file of another rate is for the browser's decoder, and
+// so is one that is no WAV file or one of a kind that wav2xa cannot read, which
+// the browser may; a WAV file that wav2xa refuses otherwise is refused. The
+// first WAV file read sets the rate where no template does.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
+  gLine.clear();
+  TPageTrack& into = gEncoding.Tracks[track];
+  gEncoding.TrackCount = std::max(gEncoding.TrackCount, track + 1);
+  TFile file;
+  if (!OpenFileForReading(file, path)) {
+    return Refuse(TRunProblem::CannotOpen, NameOf(path));
+  }
+  const TInputBytes source = FileSource(file, FileLength(file));
+  TWavOutcome read = ReadWavFormat(source, into.Format);
+  if (read.Problem == TWavProblem::None && gEncoding.TargetRate != 0 &&
+      into.Format.SampleRate != static_cast<uint32_t>(gEncoding.TargetRate)) {
+    CloseFile(file);
+    return kWavOtherRate;
+  }
+  if (read.Problem == TWavProblem::None) {
+    read = ReadWavSamples(source, into.Format, into.Samples);
+  }
+  CloseFile(file);
+  if (read.Problem != TWavProblem::None) {
+    TEncodeOutcome outcome;
+    outcome.Problem = TRunProblem::BadWav;
+    outcome.File = NameOf(path);
+    outcome.Wav = read;
+    Refuse(outcome);
+    if (read.Problem == TWavProblem::TooShort || read.Problem == TWavProblem::NotRiffWave) {
+      gLine.clear();  // no WAV file: wav2xa's line would say nothing to the page's user
+    }
+    return ForTheBrowser(read.Problem) ? kNotWav : kWavRefused;
+  }
+  if (gEncoding.TargetRate == 0) {
+    gEncoding.TargetRate = static_cast<int32_t>(into.Format.SampleRate);
+  }
+  if (into.Format.DroppedBytes != 0) {
+    gLine = DroppedBytesNotice(NameOf(path), into.Format.DroppedBytes);
+  }
+  return kWavRead;
+}
+
+// The sample rate of track's WAV file, once read or refused for its rate.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeWavRate(int track) {
+  return static_cast<int>(gEncoding.Tracks[track].Format.SampleRate);
+}
+
+// The rate that the browser decodes to: the template's, or else the first
+// WAV file's; what it decodes first sets it where neither does.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeTargetRate() {
+  if (gEncoding.TargetRate == 0) {
+    gEncoding.TargetRate = kDecodedRate;
+  }
+  return gEncoding.TargetRate;
+}
+
+// Lays the tracks out in the header once every track is read, and makes
+// room for the blocks (or makes the PCM tracks); 0, or 1 with the reason.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
+  XaHeader& header = gEncoding.Header;
+  header.SampleRate = gEncoding.TargetRate;
+  int64_t trackBytes[2] = {0, 0};
+  for (int track = 0; track < gEncoding.TrackCount; ++track) {
+    trackBytes[track] = TrackBytes(header, gEncoding.Tracks[track].Format.Frames);
+  }
+  if (!LayOutTracks(header, trackBytes)) {
+    TEncodeOutcome outcome;
+    outcome.Problem = TRunProblem::TooLarge;
+    outcome.File = output;
+    outcome.Value = trackBytes[0] + trackBytes[1];
+    return Refuse(outcome);
+  }
+  try {
+    for (int track = 0; track < gEncoding.TrackCount; ++track) {
+      TPageTrack& at = gEncoding.Tracks[track];
+      at.Payload.resize(static_cast<size_t>(trackBytes[track]));
+      if (header.Compression == CompressionPcm) {
+        for (size_t i = 0; i < at.Samples.size(); ++i) {
+          PutU16Le(at.Payload.data() + 2 * i, static_cast<uint16_t>(at.Samples[i]));
+        }
+        TStereoSamples().swap(at.Samples);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ReleaseEncoding();
+    return Refuse(TRunProblem::OutOfMemory, output);
+  }
+  return 0;
+}
+
+// The block size of the IMA ADPCM blocks to search; 0 for PCM tracks, which
+// SondrelEncodeLayOut made.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeBlockSize() {
+  return gEncoding.Header.Compression == CompressionImaAdpcm ? gEncoding.Header.BlockSize : 0;
+}
+
+// The frames of one block, and the blocks of track.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeFramesPerBlock() {
+  return static_cast<int>(FramesPerAdpcmBlock(gEncoding.Header.BlockSize));
+}
+EMSCRIPTEN_KEEPALIVE double SondrelEncodeBlocks(int track) {
+  const int32_t blockSize = SondrelEncodeBlockSize();
+  return blockSize > 0 ? static_cast<double>(gEncoding.Tracks[track].Payload.size() /
+                                             static_cast<size_t>(blockSize))
+                       : 0;
+}
+
+// The workers whose searches the memory budget holds, as wav2xa's threads.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeWorkers() {
+  return PlanSearch(gEncoding.Header.BlockSize, EffortOf(gEncoding.Quality), kSearchMemoryBudget)
+      .Workers;
+}
+
+// Track's frames, left and right interleaved, for the workers.
+EMSCRIPTEN_KEEPALIVE double SondrelEncodeFrames(int track) {
+  return static_cast<double>(gEncoding.Tracks[track].Samples.size() / 2);
+}
+EMSCRIPTEN_KEEPALIVE const int16_t* SondrelEncodeSamples(int track) {
+  return gEncoding.Tracks[track].Samples.data();
+}
+
+// Track's blocks, which the script fills with the workers' ranges.
+EMSCRIPTEN_KEEPALIVE uint8_t* SondrelEncodePayload(int track) {
+  return gEncoding.Tracks[track].Payload.data();
+}
+
+// Ends the encoding for want of memory, with the line that says so.
+EMSCRIPTEN_KEEPALIVE void SondrelEncodeOutOfMemory(const char* output) {
+  ReleaseEncoding();
+  Refuse(TRunProblem::OutOfMemory, output);
+}
+
+// The whole XA file output, the header then the tracks: its size, its bytes
+// at SondrelEncodeFile; -1 when memory ran out (SondrelEncodeLine).
+EMSCRIPTEN_KEEPALIVE double SondrelEncodeFinish(const char* output) {
+  uint8_t header[kXaHeaderSize];
+  PutXaHeader(gEncoding.Header, header);
+  try {
+    std::vector<uint8_t>& file = gEncoding.File;
+    file.assign(header, header + sizeof header);
+    for (int track = 0; track < gEncoding.TrackCount; ++track) {
+      std::vector<uint8_t>& payload = gEncoding.Tracks[track].Payload;
+      file.insert(file.end(), payload.begin(), payload.end());
+      std::vector<uint8_t>().swap(payload);
+      TStereoSamples().swap(gEncoding.Tracks[track].Samples);
+    }
+  } catch (const std::bad_alloc&) {
+    SondrelEncodeOutOfMemory(output);
+    return -1;
+  }
+  return static_cast<double>(gEncoding.File.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* SondrelEncodeFile() {
+  return gEncoding.File.data();
+}
+
+// Gives back the memory of the encoding at hand.
+EMSCRIPTEN_KEEPALIVE void SondrelEncodeEnd() {
+  ReleaseEncoding();
+}
+
+// The problem that the last step came to, or a notice of the last file read.
+EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeLine() {
+  return gLine.c_str();
+}
+
+// The time left as wav2xa's progress line tells it ("1:05 left"); empty
+// while nothing is done.
+EMSCRIPTEN_KEEPALIVE const char* SondrelTimeLeft(double seconds, double done, double total) {
+  gTimeLeft = TimeLeftText(seconds, static_cast<int64_t>(done), static_cast<int64_t>(total));
+  return gTimeLeft.c_str();
+}
+
+// A worker of the pool: room for frames frames of a range of blocks, which
+// the script fills, left and right interleaved.
+EMSCRIPTEN_KEEPALIVE int16_t* SondrelRangeFrames(double frames) {
+  try {
+    gRangeFrames.resize(2 * static_cast<size_t>(frames));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return gRangeFrames.data();
+}
+
+// Encodes the range's frames into blocks of blockSize bytes at quality 0 to
+// 2, as the same blocks of the whole track: a block's search starts from its
+// own first sample, so blocks depend on nothing before them, and a range
+// that ends the track pads its last block as the track does. The bytes made,
+// at SondrelRangeBlocks; -1 when memory ran out, or for a block size that
+// wav2xa does not make.
+EMSCRIPTEN_KEEPALIVE double SondrelEncodeRange(int blockSize, int quality) {
+  if (blockSize < 8 || blockSize % 2 != 0 || blockSize > kMaxBlockSize) {
+    return -1;
+  }
+  try {
+    gRangeBlocks = EncodeAdpcmTrack(gRangeFrames, blockSize, QualityOf(quality), 1, nullptr);
+  } catch (const std::bad_alloc&) {
+    std::vector<uint8_t>().swap(gRangeBlocks);
+    return -1;
+  }
+  return static_cast<double>(gRangeBlocks.size());
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* SondrelRangeBlocks() {
+  return gRangeBlocks.data();
 }
 }

@@ -1,0 +1,93 @@
+// The encoder's side of the page: the pool of workers that search the XA
+// file's blocks, and the browser's own decoder for the sound files that are no
+// WAV files the encoder reads. Part of the page's script, before page.js.
+"use strict";
+
+// A worker per processor, made from the worker's own script; each serves
+// ranges of blocks over one end of a channel, whose other end goes to the
+// converter's worker, which hands the ranges out and puts the file together.
+function startEncoderPool(count, failed) {
+  const workers = [];
+  const ports = [];
+  let stopped = false;
+  const stop = () => {
+    stopped = true;
+    for (const worker of workers.splice(0)) {
+      worker.terminate();
+    }
+  };
+  for (let i = 0; i < count; ++i) {
+    const channel = new MessageChannel();
+    const worker = new Worker(workerUrl, { name: "encoder" });
+    // The first failure ends the pool and the encoding; the others are its echoes.
+    worker.onerror = (event) => {
+      event.preventDefault();
+      if (!stopped) {
+        stop();
+        failed(event.message || "a worker of the encoder stopped");
+      }
+    };
+    worker.postMessage({ type: "serve-ranges", port: channel.port2 }, [channel.port2]);
+    workers.push(worker);
+    ports.push(channel.port1);
+  }
+  return { ports, stop };
+}
+
+// The processors to encode on: as many workers as the device has, within
+// what the encoder's memory budget holds.
+function encoderWorkerCount(affordable) {
+  return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, affordable));
+}
+
+// The file as this browser decodes it, resampled to rate: its channels as
+// Float32Arrays, one or two (more are mixed down to two, as for a pair of
+// speakers); null where the browser cannot decode it.
+async function decodeAudio(file, rate) {
+  let audio;
+  try {
+    const context = new OfflineAudioContext(2, 1, rate);
+    audio = await context.decodeAudioData(await file.arrayBuffer());
+    if (audio.numberOfChannels > 2) {
+      const mix = new OfflineAudioContext(2, audio.length, rate);
+      const source = mix.createBufferSource();
+      source.buffer = audio;
+      source.connect(mix.destination);
+      source.start();
+      audio = await mix.startRendering();
+    }
+  } catch {
+    return null;
+  }
+  const channels = [];
+  for (let c = 0; c < audio.numberOfChannels; ++c) {
+    channels.push(audio.getChannelData(c).slice());
+  }
+  return channels;
+}
+
+// The tracks that the converter's worker asked the browser to decode (the
+// message "encode-decode"), decoded at its rate: the reply, with a notice for
+// each, or the problem of the first that the browser cannot decode.
+async function decodeForEncoder(message, inputs) {
+  const tracks = [];
+  const notices = [];
+  for (const { track, fromRate, refusal } of message.tracks) {
+    const file = inputs[track];
+    const channels = await decodeAudio(file, message.rate);
+    if (!channels) {
+      const problem = fromRate
+        ? `${file.name}: sample rate ${fromRate} Hz differs from the XA file's ${message.rate} Hz, ` +
+          "and this browser cannot resample it"
+        : refusal || `${file.name}: neither a WAV file nor a sound file that this browser can decode`;
+      return { problem, notices };
+    }
+    notices.push(
+      fromRate
+        ? `${file.name}: resampled by this browser from ${fromRate} Hz to the XA file's ${message.rate} Hz`
+        : `${file.name}: decoded by this browser at ${message.rate} Hz`,
+    );
+    tracks.push({ track, channels });
+  }
+  return { tracks, notices };
+}
