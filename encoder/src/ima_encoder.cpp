@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "canonical_codes.h"
 #include "ima_adpcm_block.h"
 #include "ima_adpcm_code_table.h"
 #include "ima_adpcm_nibble.h"
@@ -385,6 +386,7 @@ void EncodeBlocksOrFail(TTrackJob& job) {
       } else {
         LoadTarget(work, frames, available, c, count);
         SearchChannelBlock(work, count, job.Effort, channels[c]);
+        CanonicalizeChannelBlock(channels[c]);
       }
       StoreChannelBlock(channels[c], c, block, codeBytes);
     }

@@ -96,6 +96,9 @@ for program in "${programs[@]}"; do
   check "man -l renders $program.1" grep -q "^NAME" <(man -l "$page" 2>/dev/null)
   check "man finds no fault in $program.1" same_text "$(man --warnings -l "$page" 2>&1 >/dev/null)" ""
 done
+# An unquoted name with a blank in a .BR line loses its blank.
+check "man xa2wav names the --json compressions" \
+  grep -qF '("PCM" or "IMA ADPCM")' <(man -l /usr/share/man/man1/xa2wav.1.gz 2>/dev/null | tr -s ' ')
 check "the copyright file is in place" grep -q "^License: Expat" /usr/share/doc/sondrel/copyright
 mkdir -p "$work/installed"
 cp samples/Chord.XA "$work/installed/"

@@ -1,0 +1,117 @@
+#include "canonical_codes.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ima_adpcm_code_table.h"
+
+namespace {
+
+constexpr int kStates = kMaxStepIndex + 1;
+
+// A set of step indexes, one bit each.
+struct TIndexes {
+  uint64_t Words[2] = {0, 0};
+};
+
+bool Holds(const TIndexes& set, int index) {
+  return (set.Words[index >> 6] >> (index & 63) & 1) != 0;
+}
+
+void Add(TIndexes& set, int index) {
+  set.Words[index >> 6] |= uint64_t{1} << (index & 63);
+}
+
+// Calls visit(index) for each index of the set, lowest first.
+template <typename TVisit>
+void ForEach(const TIndexes& set, TVisit visit) {
+  for (int w = 0; w < 2; ++w) {
+    for (uint64_t bits = set.Words[w]; bits != 0; bits &= bits - 1) {
+      visit(64 * w + std::countr_zero(bits));
+    }
+  }
+}
+
+int32_t Decoded(const TCodeStep& step, int32_t predictor) {
+  const int32_t sum = predictor + step.Difference;
+  return sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum;
+}
+
+// The codes that can lead from one sample to the next: those of the
+// difference's sign (codes 0 to 7 add, 8 to 15 subtract), both for none.
+struct TCodeRange {
+  int First;
+  int End;
+};
+
+TCodeRange CodesBetween(int32_t from, int32_t to) {
+  return {to < from ? 8 : 0, to > from ? 8 : 16};
+}
+
+}  // namespace
+
+void CanonicalizeChannelBlock(TChannelBlock& channel) {
+  const TCodeTable& table = CodeTable();
+  const size_t count = channel.Codes.size();
+  // The samples played, from the header's predictor on.
+  std::vector<int32_t> samples(count + 1);
+  samples[0] = channel.Predictor;
+  int index = channel.StepIndex > kMaxStepIndex ? kMaxStepIndex : channel.StepIndex;
+  for (size_t k = 0; k < count; ++k) {
+    const TCodeStep& step = table.Steps[index][channel.Codes[k] & 15];
+    samples[k + 1] = Decoded(step, samples[k]);
+    index = step.NextIndex;
+  }
+
+  // Forwards: the step indexes that some way of playing the samples so far
+  // reaches. Few give an exact difference, so the sets stay small.
+  std::vector<TIndexes> reached(count + 1);
+  reached[0].Words[0] = ~uint64_t{0};
+  reached[0].Words[1] = (uint64_t{1} << (kStates - 64)) - 1;
+  for (size_t k = 0; k < count; ++k) {
+    const TCodeRange codes = CodesBetween(samples[k], samples[k + 1]);
+    ForEach(reached[k], [&](int i) {
+      for (int code = codes.First; code < codes.End; ++code) {
+        const TCodeStep& step = table.Steps[i][code];
+        if (Decoded(step, samples[k]) == samples[k + 1]) {
+          Add(reached[k + 1], step.NextIndex);
+        }
+      }
+    });
+  }
+  // Backwards: of those, the ones from which the rest can still be played.
+  for (size_t k = count; k-- > 0;) {
+    TIndexes alive;
+    const TCodeRange codes = CodesBetween(samples[k], samples[k + 1]);
+    ForEach(reached[k], [&](int i) {
+      for (int code = codes.First; code < codes.End; ++code) {
+        const TCodeStep& step = table.Steps[i][code];
+        if (Decoded(step, samples[k]) == samples[k + 1] && Holds(reached[k + 1], step.NextIndex)) {
+          Add(alive, i);
+          break;
+        }
+      }
+    });
+    reached[k] = alive;
+  }
+
+  // The search's own way is one of them, so some index is alive.
+  index = 0;
+  while (!Holds(reached[0], index)) {
+    ++index;
+  }
+  channel.StepIndex = static_cast<uint8_t>(index);
+  for (size_t k = 0; k < count; ++k) {
+    const TCodeRange codes = CodesBetween(samples[k], samples[k + 1]);
+    for (int code = codes.First; code < codes.End; ++code) {
+      const TCodeStep& step = table.Steps[index][code];
+      if (Decoded(step, samples[k]) == samples[k + 1] && Holds(reached[k + 1], step.NextIndex)) {
+        channel.Codes[k] = static_cast<uint8_t>(code);
+        index = step.NextIndex;
+        break;
+      }
+    }
+  }
+}
