@@ -52,21 +52,12 @@ TCodeRange CodesBetween(int32_t from, int32_t to) {
 
 }  // namespace
 
-void CanonicalizeChannelBlock(TChannelBlock& channel) {
+bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel) {
   const TCodeTable& table = CodeTable();
-  const size_t count = channel.Codes.size();
-  // The samples played, from the header's predictor on.
-  std::vector<int32_t> samples(count + 1);
-  samples[0] = channel.Predictor;
-  int index = channel.StepIndex > kMaxStepIndex ? kMaxStepIndex : channel.StepIndex;
-  for (size_t k = 0; k < count; ++k) {
-    const TCodeStep& step = table.Steps[index][channel.Codes[k] & 15];
-    samples[k + 1] = Decoded(step, samples[k]);
-    index = step.NextIndex;
-  }
-
+  const size_t count = samples.size() - 1;
   // Forwards: the step indexes that some way of playing the samples so far
-  // reaches. Few give an exact difference, so the sets stay small.
+  // reaches. Few give an exact difference, so the sets stay small, and for
+  // sound that no codes play exactly they soon are empty.
   std::vector<TIndexes> reached(count + 1);
   reached[0].Words[0] = ~uint64_t{0};
   reached[0].Words[1] = (uint64_t{1} << (kStates - 64)) - 1;
@@ -80,6 +71,9 @@ void CanonicalizeChannelBlock(TChannelBlock& channel) {
         }
       }
     });
+    if (reached[k + 1].Words[0] == 0 && reached[k + 1].Words[1] == 0) {
+      return false;
+    }
   }
   // Backwards: of those, the ones from which the rest can still be played.
   for (size_t k = count; k-- > 0;) {
@@ -97,12 +91,15 @@ void CanonicalizeChannelBlock(TChannelBlock& channel) {
     reached[k] = alive;
   }
 
-  // The search's own way is one of them, so some index is alive.
-  index = 0;
+  // Every index reached at the end plays the samples, so one at the start does.
+  int index = 0;
   while (!Holds(reached[0], index)) {
     ++index;
   }
+  channel.Predictor = static_cast<int16_t>(samples[0]);
   channel.StepIndex = static_cast<uint8_t>(index);
+  channel.Codes.resize(count);
+  channel.SquaredError = 0;
   for (size_t k = 0; k < count; ++k) {
     const TCodeRange codes = CodesBetween(samples[k], samples[k + 1]);
     for (int code = codes.First; code < codes.End; ++code) {
@@ -114,4 +111,21 @@ void CanonicalizeChannelBlock(TChannelBlock& channel) {
       }
     }
   }
+  return true;
+}
+
+void CanonicalizeChannelBlock(TChannelBlock& channel) {
+  const TCodeTable& table = CodeTable();
+  // The samples played, from the header's predictor on.
+  std::vector<int32_t> samples(channel.Codes.size() + 1);
+  samples[0] = channel.Predictor;
+  int index = channel.StepIndex > kMaxStepIndex ? kMaxStepIndex : channel.StepIndex;
+  for (size_t k = 0; k + 1 < samples.size(); ++k) {
+    const TCodeStep& step = table.Steps[index][channel.Codes[k] & 15];
+    samples[k + 1] = Decoded(step, samples[k]);
+    index = step.NextIndex;
+  }
+  const int64_t squaredError = channel.SquaredError;
+  FirstExactCodes(samples, channel);
+  channel.SquaredError = squaredError;
 }

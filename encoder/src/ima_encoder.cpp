@@ -385,8 +385,11 @@ void EncodeBlocksOrFail(TTrackJob& job) {
         channels[1] = channels[0];  // mono, or a block where both sides agree
       } else {
         LoadTarget(work, frames, available, c, count);
-        SearchChannelBlock(work, count, job.Effort, channels[c]);
-        CanonicalizeChannelBlock(channels[c]);
+        // Sound that codes play exactly needs no search: it loses nothing.
+        if (!FirstExactCodes(work.Target, channels[c])) {
+          SearchChannelBlock(work, count, job.Effort, channels[c]);
+          CanonicalizeChannelBlock(channels[c]);
+        }
       }
       StoreChannelBlock(channels[c], c, block, codeBytes);
     }
