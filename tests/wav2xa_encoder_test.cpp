@@ -279,6 +279,34 @@ TEST(EncoderTest, ThreadsDoNotChangeTheBytes) {
   }
 }
 
+// The label leaves room for the share, the time left and a free last column:
+// a longer output name loses its middle, a whole character at a time.
+TEST(ProgressLine, LabelFitsTheTerminal) {
+  const std::string k39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
+  const struct {
+    std::string Output;
+    int Columns;
+    const char* Label;
+  } kCases[] = {
+      {"o.XA", 80, "wav2xa: encoding o.XA"},
+      // 17 + 38 + 24 columns: the widest that fits 80.
+      {k39.substr(0, 38), 80, "wav2xa: encoding abcdefghijklmnopqrstuvwxyz0123456789AB"},
+      {k39, 80, "wav2xa: encoding abcdefghijklmnopq...vwxyz0123456789ABC"},
+      // Unknown: 80 columns.
+      {k39, 0, "wav2xa: encoding abcdefghijklmnopq...vwxyz0123456789ABC"},
+      // Counted in characters, not bytes, and cut between them.
+      {"/home/me/Музыка/Driver Parallel Lines/Audio/Music.XA", 60,
+       "wav2xa: encoding /home/m...Music.XA"},
+      {"/Музыка/Музыка/Музыка/Музыка/Музыка/Музыка/Музыка/Музыка", 60,
+       "wav2xa: encoding /Музыка...а/Музыка"},
+      // Too narrow for any name.
+      {k39, 48, "wav2xa"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ProgressLabel(c.Output, c.Columns), c.Label) << c.Output << ", " << c.Columns;
+  }
+}
+
 // The time left, from the pace so far: minutes and seconds, hours when it
 // takes that long, nothing before the first job and at the end.
 TEST(ProgressLine, TimeLeftFromThePaceSoFar) {

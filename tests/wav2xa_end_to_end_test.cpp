@@ -948,4 +948,46 @@ TEST(EncoderTest, ProgressLineOnATerminal) {
   }
 }
 
+// However long the output's path, each update of the progress line fits the
+// terminal's width, which comes from the terminal, else from COLUMNS: one row
+// rewritten in place, and one line end. stty sets the width script(1) gives.
+TEST(EncoderTest, ProgressLineFitsTheTerminal) {
+  if (EncoderUnderTest().UnderWine || access("/usr/bin/script", X_OK) != 0) {
+    GTEST_SKIP() << "needs script(1) and the native encoder";
+  }
+  const struct {
+    int Columns;              // the terminal's; 0: it tells none
+    const char* Environment;  // COLUMNS
+  } kCases[] = {{80, ""}, {132, "40"}, {0, "60"}};
+  TTestFolder folder;
+  const std::string deep = std::string(150, 'd') + "/";
+  folder.Add({{"a.wav", WavFileBytes(8000, ToneFrames(8000 * 12, 440, 440, 5000))}, {deep, {}}});
+  for (const auto& c : kCases) {
+    const std::string command = "stty cols " + std::to_string(c.Columns) +
+                                "; COLUMNS=" + c.Environment + " exec " + WAV2XA_PATH +
+                                " -f --quality fast --block-size 256 -o " + folder.Path + deep +
+                                "o.XA " + folder.Path + "a.wav";
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    const TRunResult result =
+        RunProgram({"/usr/bin/script", "-qec", command, "/dev/null"}, options);
+    ASSERT_EQ(result.ExitStatus, 0) << result.StandardOutput;
+    const int columns = c.Columns > 0 ? c.Columns : std::atoi(c.Environment);
+    const std::string& shown = result.StandardOutput;
+    // script's terminal ends the one line with CR LF.
+    ASSERT_EQ(shown.find('\n'), shown.size() - 1) << shown;
+    size_t updates = 0;
+    for (size_t begin = shown.find('\r'); begin + 2 < shown.size();
+         begin = shown.find('\r', begin + 1)) {
+      const std::string update = shown.substr(begin + 1, shown.find('\r', begin + 1) - begin - 1);
+      EXPECT_LT(update.size(), static_cast<size_t>(columns)) << update;
+      EXPECT_EQ(update.rfind("wav2xa: encoding ", 0), 0u) << update;
+      EXPECT_NE(update.find("...dd"), std::string::npos) << update;
+      EXPECT_NE(update.find("d/o.XA: "), std::string::npos) << update;
+      ++updates;
+    }
+    EXPECT_GT(updates, 1u) << shown;
+  }
+}
+
 }  // namespace

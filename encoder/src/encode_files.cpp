@@ -201,7 +201,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   const bool showProgress = !options.Quiet && header.Compression == CompressionImaAdpcm &&
                             totalFrames > kProgressSeconds * rate && StandardErrorIsTerminal();
   if (showProgress) {
-    progress.Label = "wav2xa: encoding " + options.Output;
+    progress.Label = ProgressLabel(options.Output, StandardErrorColumns());
     for (int track = 0; track < tracks; ++track) {
       progress.Total += AdpcmBlockCount(open.Inputs[track].Format.Frames, header.BlockSize);
     }
