@@ -145,7 +145,7 @@ check_zip() {
   check "$3: README.txt tells players what they need" holds_texts "$readme" \
     "Sondrel $version" "Double-click sondrel.exe" '"..."' '"Converter"' \
     'TOOL.EXE "C:\' '\*.XA' "Program Files" "folder of your own" \
-    "Music.XA#0.wav" "same folder as the XA file" "wav2xa.exe"
+    "Music.XA#0.wav" "same folder as the XA file" "wav2xa.exe" "xa2wav.exe -o" "--keep 0"
   for exe in "$work/$3/$folder"/*.exe "$work/$3/$folder"/*.EXE; do
     check "$3: $(basename "$exe") is stripped" stripped_pe "$objdump" "$exe"
   done
