@@ -5,6 +5,7 @@
 //
 //   node --test tests/web/page_test.mjs   (after the native and web builds)
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { closeSync, copyFileSync, mkdirSync, openSync, readFileSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
@@ -170,7 +171,7 @@ function makeTree() {
   let n = 0;
   for (const c of cases) {
     for (const input of c.inputs) {
-      const folder = ["Music", "Speech", "Speech/Missions", "Speech/Missions/Deep"][n % 4];
+      const folder = ["Music", "Speech", "Speech/Missions", "Speech/Missions/Deep", "ru/Музыка"][n % 5];
       copyFileSync(input, writeFile(join(root, folder, `${c.name}-${basename(input)}`), Buffer.alloc(0)));
       n += 1;
     }
@@ -252,6 +253,14 @@ for (const way of ways) {
         assert.deepEqual(Object.keys(unpacked).sort(), [...native.wavs.keys()].map((name) => `Audio/${name}`).sort());
         for (const [name, bytes] of native.wavs) {
           assert.ok(Buffer.from(unpacked[`Audio/${name}`]).equals(bytes), `${name} in the ZIP differs`);
+        }
+        // Info-ZIP's unzip, as Debian has it, gives the Unicode names too.
+        const zipPath = join(work, `unzip-${picker}.zip`);
+        const unzipped = join(work, `unzipped-${picker}`);
+        writeFileSync(zipPath, zip);
+        execFileSync("unzip", ["-q", zipPath, "-d", unzipped]);
+        for (const [name, bytes] of native.wavs) {
+          assert.ok(readFileSync(join(unzipped, "Audio", name)).equals(bytes), `${name} as unzip gives it`);
         }
         assert.match(await page.textContent("#announcer"), /Converted|sondrel-wav\.zip/);
         await close();
@@ -367,11 +376,12 @@ for (const way of ways) {
       const song = writeFile(join(work, "encode", "song.wav"), toneWav(8000, 8000 * 7, 2, 440, 660));
       const voice = writeFile(join(work, "encode", "voice.wav"), toneWav(8000, 8000 * 2, 1, 300, 300));
       const template = writeFile(join(work, "encode", "Game.XA"), xaFile({ sampleRate: 8000, compression: 1, blockSize: 256 }));
+      // The name typed, and the download's: ".XA" is added where it does not end so.
       const runs = [
-        { quality: "0", args: ["--quality", "fast"], files: [song] },
-        { quality: "1", args: ["--quality", "good"], files: [song, voice] },
-        { quality: "1", args: ["--like", template, "--quality", "good"], files: [voice], like: template },
-        { quality: "3", args: ["--pcm"], files: [song, voice] },
+        { quality: "0", args: ["--quality", "fast"], files: [song], typed: "Mine.XA", saved: "Mine.XA" },
+        { quality: "1", args: ["--quality", "good"], files: [song, voice], typed: "Music", saved: "Music.XA" },
+        { quality: "1", args: ["--like", template, "--quality", "good"], files: [voice], like: template, typed: "v.xa", saved: "v.xa" },
+        { quality: "3", args: ["--pcm"], files: [song, voice], typed: "", saved: "song.XA" },
       ];
       for (const run of runs) {
         const native = nativeEncoding([...run.args, ...run.files]);
@@ -380,7 +390,7 @@ for (const way of ways) {
         await page.setInputFiles("#wav-track1", run.files.slice(1));
         await page.setInputFiles("#xa-template", run.like ? [run.like] : []);
         await page.selectOption("#quality", run.quality);
-        await page.fill("#xa-name", "Mine.XA");
+        await page.fill("#xa-name", run.typed);
         await page.evaluate(() => {
           window.widestProgress = 0;
           const bar = document.getElementById("encode-progress");
@@ -393,14 +403,14 @@ for (const way of ways) {
         const link = page.locator("#encode-result a[download]");
         await link.waitFor({ timeout: 60000 });
         const got = await download(page, link);
-        assert.equal(got.name, "Mine.XA");
+        assert.equal(got.name, run.saved);
         assert.ok(got.bytes.equals(native.bytes), `${run.args.join(" ")}: not the native bytes`);
         const widest = await page.evaluate(() => (window.progressWatch.disconnect(), window.widestProgress));
         if (run.quality !== "3" && !run.like) {
           assert.ok(widest > 0, "no progress was shown");
         }
         // The way back: the page's own converter gives the native WAV files of it.
-        const made = writeFile(join(work, "encode", `made-${runs.indexOf(run)}`, "Mine.XA"), got.bytes);
+        const made = writeFile(join(work, "encode", `made-${runs.indexOf(run)}`, got.name), got.bytes);
         await chooseFiles(page, [made]);
         await expectNativeFile(page, 0, made, (await listed(page))[0]);
         await clearList(page);
