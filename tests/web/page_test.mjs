@@ -255,13 +255,13 @@ for (const way of ways) {
           assert.ok(Buffer.from(unpacked[`Audio/${name}`]).equals(bytes), `${name} in the ZIP differs`);
         }
         // Info-ZIP's unzip, as Debian has it, gives the Unicode names too.
-        const zipPath = join(work, `unzip-${picker}.zip`);
-        const unzipped = join(work, `unzipped-${picker}`);
-        writeFileSync(zipPath, zip);
-        execFileSync("unzip", ["-q", zipPath, "-d", unzipped]);
+        const unzipped = freshFolder("unzip");
+        writeFileSync(join(unzipped, "all.zip"), zip);
+        execFileSync("unzip", ["-q", "all.zip", "-d", "out"], { cwd: unzipped });
         for (const [name, bytes] of native.wavs) {
-          assert.ok(readFileSync(join(unzipped, "Audio", name)).equals(bytes), `${name} as unzip gives it`);
+          assert.ok(readFileSync(join(unzipped, "out", "Audio", name)).equals(bytes), `${name} as unzip gives it`);
         }
+        rmSync(unzipped, { recursive: true });
         assert.match(await page.textContent("#announcer"), /Converted|sondrel-wav\.zip/);
         await close();
       }
