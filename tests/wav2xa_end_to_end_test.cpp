@@ -893,6 +893,11 @@ TEST(EncoderTest, HelpAndVersionGoToStandardOutput) {
       EXPECT_EQ(output.find("\nUsage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"),
                 output.find('\n'))
           << c.Argument;
+      // What is read, as the reader reads it, and --keep.
+      for (const char* text : {"integer PCM of 8 to 32 bits or\n", "float of 32 or 64 bits",
+                               "(also extensible), mono or\n", "--keep 0|1"}) {
+        EXPECT_NE(output.find(text), std::string::npos) << text;
+      }
     }
     size_t begin = 0;
     for (size_t end = output.find('\n'); end != std::string::npos;
