@@ -39,15 +39,35 @@ int32_t Decoded(const TCodeStep& step, int32_t predictor) {
   return sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum;
 }
 
-// The codes that can lead from one sample to the next: those of the
-// difference's sign (codes 0 to 7 add, 8 to 15 subtract), both for none.
-struct TCodeRange {
-  int First;
-  int End;
-};
-
-TCodeRange CodesBetween(int32_t from, int32_t to) {
-  return {to < from ? 8 : 0, to > from ? 8 : 16};
+// Calls visit(code, step) for each code, lowest first, that leads from the
+// sample from to the sample to at the step index, until visit answers true. Codes 0 to 7 add, 8 to
+// 15 subtract, each half by differences that grow with the code; only a sum at a limit is clipped.
+template <typename TVisit>
+void ForEachCode(const TCodeTable& table, int index, int32_t from, int32_t to, TVisit visit) {
+  const TCodeStep* steps = table.Steps[index];
+  const int32_t wanted = to - from;
+  if (to == 32767 || to == -32768) {
+    for (int code = 0; code < 16; ++code) {
+      if (Decoded(steps[code], from) == to && visit(code, steps[code])) {
+        return;
+      }
+    }
+    return;
+  }
+  if (wanted >= 0) {
+    for (int code = 0; code < 8 && steps[code].Difference <= wanted; ++code) {
+      if (steps[code].Difference == wanted && visit(code, steps[code])) {
+        return;
+      }
+    }
+  }
+  if (wanted <= 0) {
+    for (int code = 8; code < 16 && steps[code].Difference >= wanted; ++code) {
+      if (steps[code].Difference == wanted && visit(code, steps[code])) {
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -62,14 +82,11 @@ bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel
   reached[0].Words[0] = ~uint64_t{0};
   reached[0].Words[1] = (uint64_t{1} << (kStates - 64)) - 1;
   for (size_t k = 0; k < count; ++k) {
-    const TCodeRange codes = CodesBetween(samples[k], samples[k + 1]);
     ForEach(reached[k], [&](int i) {
-      for (int code = codes.First; code < codes.End; ++code) {
-        const TCodeStep& step = table.Steps[i][code];
-        if (Decoded(step, samples[k]) == samples[k + 1]) {
-          Add(reached[k + 1], step.NextIndex);
-        }
-      }
+      ForEachCode(table, i, samples[k], samples[k + 1], [&](int, const TCodeStep& step) {
+        Add(reached[k + 1], step.NextIndex);
+        return false;
+      });
     });
     if (reached[k + 1].Words[0] == 0 && reached[k + 1].Words[1] == 0) {
       return false;
@@ -78,15 +95,14 @@ bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel
   // Backwards: of those, the ones from which the rest can still be played.
   for (size_t k = count; k-- > 0;) {
     TIndexes alive;
-    const TCodeRange codes = CodesBetween(samples[k], samples[k + 1]);
     ForEach(reached[k], [&](int i) {
-      for (int code = codes.First; code < codes.End; ++code) {
-        const TCodeStep& step = table.Steps[i][code];
-        if (Decoded(step, samples[k]) == samples[k + 1] && Holds(reached[k + 1], step.NextIndex)) {
+      ForEachCode(table, i, samples[k], samples[k + 1], [&](int, const TCodeStep& step) {
+        if (Holds(reached[k + 1], step.NextIndex)) {
           Add(alive, i);
-          break;
+          return true;
         }
-      }
+        return false;
+      });
     });
     reached[k] = alive;
   }
@@ -101,15 +117,14 @@ bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel
   channel.Codes.resize(count);
   channel.SquaredError = 0;
   for (size_t k = 0; k < count; ++k) {
-    const TCodeRange codes = CodesBetween(samples[k], samples[k + 1]);
-    for (int code = codes.First; code < codes.End; ++code) {
-      const TCodeStep& step = table.Steps[index][code];
-      if (Decoded(step, samples[k]) == samples[k + 1] && Holds(reached[k + 1], step.NextIndex)) {
-        channel.Codes[k] = static_cast<uint8_t>(code);
-        index = step.NextIndex;
-        break;
+    ForEachCode(table, index, samples[k], samples[k + 1], [&](int code, const TCodeStep& step) {
+      if (!Holds(reached[k + 1], step.NextIndex)) {
+        return false;
       }
-    }
+      channel.Codes[k] = static_cast<uint8_t>(code);
+      index = step.NextIndex;
+      return true;
+    });
   }
   return true;
 }
