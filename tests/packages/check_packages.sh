@@ -98,7 +98,7 @@ for program in "${programs[@]}"; do
 done
 # An unquoted name with a blank in a .BR line loses its blank.
 check "man xa2wav names the --json compressions" \
-  grep -qF '("PCM" or "IMA ADPCM")' <(man -l /usr/share/man/man1/xa2wav.1.gz 2>/dev/null | tr -s ' ')
+  grep -qF '("PCM" or "IMA ADPCM")' <(man -l /usr/share/man/man1/xa2wav.1.gz 2>/dev/null | tr '\n' ' ' | tr -s ' ')
 check "the copyright file is in place" grep -q "^License: Expat" /usr/share/doc/sondrel/copyright
 mkdir -p "$work/installed"
 cp samples/Chord.XA "$work/installed/"
