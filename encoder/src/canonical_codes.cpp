@@ -40,8 +40,9 @@ int32_t Decoded(const TCodeStep& step, int32_t predictor) {
 }
 
 // Calls visit(code, step) for each code, lowest first, that leads from the
-// sample from to the sample to at the step index, until visit answers true. Codes 0 to 7 add, 8 to
-// 15 subtract, each half by differences that grow with the code; only a sum at a limit is clipped.
+// sample from to the sample to at the step index, until visit answers true.
+// Codes 0 to 7 add and 8 to 15 subtract, each half by differences that grow
+// with the code; only a sum at a limit is clipped.
 template <typename TVisit>
 void ForEachCode(const TCodeTable& table, int index, int32_t from, int32_t to, TVisit visit) {
   const TCodeStep* steps = table.Steps[index];
