@@ -13,6 +13,9 @@ void PrepareStandardStreams();
 
 bool StandardOutputIsTerminal();
 bool StandardErrorIsTerminal();
+// The columns of the terminal that standard error shows on; 0 when unknown
+// (not a terminal, or a platform without one).
+int StandardErrorColumns();
 
 // False when the bytes could not all be written; LastSystemError tells why
 // (also when standard output was closed before the process started).

@@ -1,10 +1,13 @@
 // The standard streams on POSIX systems.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include "files.h"
 #include "terminal.h"
@@ -52,6 +55,17 @@ bool StandardOutputIsTerminal() {
 
 bool StandardErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
+}
+
+int StandardErrorColumns() {
+  winsize size = {};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  // A terminal that tells no size, as a serial line: the shell's idea of it.
+  const char* columns = std::getenv("COLUMNS");
+  const long value = columns != nullptr ? std::strtol(columns, nullptr, 10) : 0;
+  return value > 0 && value < 100000 ? static_cast<int>(value) : 0;
 }
 
 bool WriteStandardOutput(const char* bytes, size_t count) {

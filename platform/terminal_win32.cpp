@@ -45,6 +45,16 @@ bool StandardErrorIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+int StandardErrorColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == FALSE) {
+    return 0;
+  }
+  // The window's width, not the buffer's: a line as wide as the buffer
+  // scrolls the window sideways.
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 bool WriteStandardOutput(const char* bytes, size_t count) {
   return WriteHandle(GetStdHandle(STD_OUTPUT_HANDLE), bytes, count);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "canonical_codes.h"
 #include "case_name.h"
 #include "ima_adpcm.h"
 #include "ima_adpcm_nibble.h"
@@ -284,6 +285,86 @@ TEST(EncoderTest, ThreadsDoNotChangeTheBytes) {
     EXPECT_EQ(EncodeAdpcmTrack(samples, 2048, quality, 1, nullptr),
               EncodeAdpcmTrack(samples, 2048, quality, 3, nullptr))
         << "quality " << static_cast<int>(quality);
+  }
+}
+
+// The samples a channel block plays, by the converter's DecodeNibble.
+std::vector<int32_t> Played(const TChannelBlock& channel) {
+  AdpcmChannelState state = {channel.Predictor, channel.StepIndex, 0};
+  std::vector<int32_t> samples = {channel.Predictor};
+  for (uint8_t code : channel.Codes) {
+    DecodeNibble(state, code);
+    samples.push_back(state.Predictor);
+  }
+  return samples;
+}
+
+// Random headers and codes, loud ones that clip and quiet ones where small
+// steps give the same differences: the first codes that play the same
+// samples play them, do not change when sought again, and are what the
+// samples alone give.
+TEST(CanonicalCodes, FirstCodesDependOnTheSamplesAlone) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 400; ++round) {
+    TChannelBlock channel;
+    channel.Predictor = static_cast<int16_t>(next() >> 16);
+    channel.StepIndex = static_cast<uint8_t>(next() % 89);
+    const bool quiet = round % 2 == 0;
+    for (int k = 0; k < 200; ++k) {
+      // Quiet: mostly the smallest codes, which lower the step index.
+      const uint32_t value = next() >> 20;
+      channel.Codes.push_back(static_cast<uint8_t>(quiet ? (value % 4) | (value & 8) : value % 16));
+    }
+    const std::vector<int32_t> samples = Played(channel);
+    TChannelBlock first = channel;
+    CanonicalizeChannelBlock(first);
+    ASSERT_EQ(Played(first), samples) << "round " << round;
+    TChannelBlock again = first;
+    CanonicalizeChannelBlock(again);
+    EXPECT_EQ(again.StepIndex, first.StepIndex) << "round " << round;
+    EXPECT_EQ(again.Codes, first.Codes) << "round " << round;
+    TChannelBlock fromSamples;
+    ASSERT_TRUE(FirstExactCodes(samples, fromSamples)) << "round " << round;
+    EXPECT_EQ(fromSamples.StepIndex, first.StepIndex) << "round " << round;
+    EXPECT_EQ(fromSamples.Codes, first.Codes) << "round " << round;
+    EXPECT_LE(first.StepIndex, channel.StepIndex) << "round " << round;
+  }
+}
+
+// Samples that no codes play are not taken for exact ones: after a silent
+// sample only step index 0 is left, whose steps cannot reach the limit.
+TEST(CanonicalCodes, NoExactCodesForSoundThatNoCodesPlay) {
+  const std::vector<int32_t> samples = {0, 0, -32768, 32767, 0};
+  TChannelBlock channel;
+  EXPECT_FALSE(FirstExactCodes(samples, channel));
+}
+
+// The label leaves room for the share, the time left and a free last column:
+// a longer output name loses its middle, a whole character at a time.
+TEST(ProgressLine, LabelFitsTheTerminal) {
+  const std::string k39 = "abcdefghijklmnopqrstuvwxyz0123456789ABC";
+  const struct {
+    std::string Output;
+    int Columns;
+    const char* Label;
+  } kCases[] = {
+      {"o.XA", 80, "wav2xa: encoding o.XA"},
+      // 17 + 38 + 24 columns: the widest that fits 80.
+      {k39.substr(0, 38), 80, "wav2xa: encoding abcdefghijklmnopqrstuvwxyz0123456789AB"},
+      {k39, 80, "wav2xa: encoding abcdefghijklmnopq...vwxyz0123456789ABC"},
+      // Unknown: 80 columns.
+      {k39, 0, "wav2xa: encoding abcdefghijklmnopq...vwxyz0123456789ABC"},
+      // Counted in characters, not bytes, and cut between them.
+      {"/home/me/Музыка/Driver Parallel Lines/Audio/Music.XA", 60,
+       "wav2xa: encoding /home/m...Music.XA"},
+      {"/Музыка/Музыка/Музыка/Музыка/Музыка/Музыка/Музыка/Музыка", 60,
+       "wav2xa: encoding /Музыка...а/Музыка"},
+      // Too narrow for any name.
+      {k39, 48, "wav2xa"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ProgressLabel(c.Output, c.Columns), c.Label) << c.Output << ", " << c.Columns;
   }
 }
 

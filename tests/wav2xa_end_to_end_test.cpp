@@ -436,6 +436,159 @@ TEST_P(EncoderLikeTest, HeaderFieldsComeFromTheTemplate) {
 
 INSTANTIATE_TEST_SUITE_P(Templates, EncoderLikeTest, testing::ValuesIn(kLikeCases), TCaseName());
 
+struct TKeepCase {
+  const char* Name;
+  TXaFields Template;
+  int Keep;
+  bool TemplateHasOtherTrack;
+  TBytes Trailing;  // bytes after the template's tracks, which the new file leaves out
+};
+
+// Bytes that no encoder writes: the kept track is copied, never decoded.
+TBytes OddTrack(size_t count) {
+  TBytes bytes(count);
+  for (size_t i = 0; i < count; ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  }
+  return bytes;
+}
+
+const TKeepCase kKeepCases[] = {
+    {"KeepTrack0Adpcm", Template(kBinaryMagic, 1, 36), 0, true, {}},
+    {"KeepTrack1Adpcm", Template(kTextMagic, 1, 2048), 1, true, {9, 9, 9}},
+    {"KeepTrack1Pcm", Template(kBinaryMagic, 0, 0), 1, true, {}},
+    // The WAV file fills the slot that the template left empty.
+    {"KeepTheOnlyTrack", Template(kTextMagic, 1, 36), 0, false, {}},
+};
+
+class EncoderKeepTest : public testing::TestWithParam<TKeepCase> {};
+
+// The kept track is the template's, byte for byte, whatever its length; the
+// WAV file becomes the other track; the header is the template's but for
+// the tracks' places.
+TEST_P(EncoderKeepTest, KeptTrackIsCopiedAndTheWavFileIsTheOther) {
+  const TKeepCase& c = GetParam();
+  const int other = 1 - c.Keep;
+  // Odd lengths and bytes of no encoder: a kept track that was encoded again
+  // would not come out the same.
+  const TBytes kept = OddTrack(c.Template.Compression == 1 ? 3 * c.Template.BlockSize + 5 : 4002);
+  const TBytes replaced = OddTrack(500);
+  TBytes tracks[2];
+  tracks[c.Keep] = kept;
+  if (c.TemplateHasOtherTrack) {
+    tracks[other] = replaced;
+  }
+  const TBytes game = Concat(BuildXaFile(c.Template, tracks[0], tracks[1]), c.Trailing);
+  const std::vector<int16_t> sound = ToneFrames(3000, 200, 300, 8000);
+  TTestFolder folder;
+  folder.Add({{"GAME.XA", game}, {"new.wav", WavOf(Layout(1, 2, 16, false, 22050), sound)}});
+  const TFolderSnapshot before = folder.Snapshot();
+
+  const TEncoderRun run =
+      RunEncoder(folder, {"--like", "{dir}GAME.XA", "--keep", std::to_string(c.Keep), "-o",
+                          "{dir}NEW.XA", "{dir}new.wav"});
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  EXPECT_EQ(run.Result.StandardError, "");
+
+  const TBytes made = ReadWhole(folder.Path + "NEW.XA");
+  ASSERT_GE(made.size(), 40u);
+  for (size_t at : {0, 4, 8, 12, 32, 36}) {
+    EXPECT_EQ(FieldAt(made, at), FieldAt(game, at)) << "header offset " << at;
+  }
+  const int32_t offsets[2] = {FieldAt(made, 16), FieldAt(made, 20)};
+  const int32_t sizes[2] = {FieldAt(made, 24), FieldAt(made, 28)};
+  EXPECT_EQ(offsets[0], 40);
+  EXPECT_EQ(offsets[1], 40 + sizes[0]);
+  ASSERT_EQ(static_cast<size_t>(40 + sizes[0] + sizes[1]), made.size());
+  EXPECT_EQ(TBytes(made.begin() + offsets[c.Keep], made.begin() + offsets[c.Keep] + sizes[c.Keep]),
+            kept);
+
+  const TDecoded decoded = RunConverter(folder, "NEW.XA");
+  EXPECT_GE(SignalToNoise(sound, decoded.Tracks[other]), 30);
+  EXPECT_EQ(decoded.Tracks[c.Keep], RunConverter(folder, "GAME.XA").Tracks[c.Keep]);
+  TFolderSnapshot after = folder.Snapshot();
+  EXPECT_EQ(after.count("NEW.XA"), 1u);
+  after.erase("NEW.XA");
+  ExpectOnlyWritten(before, after, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, EncoderKeepTest, testing::ValuesIn(kKeepCases), TCaseName());
+
+// Sound that makes an encoder choose among equals: loud tones that clip,
+// full-scale noise, a quiet part and silence, over several blocks.
+std::vector<int16_t> SoundWithTies(int seed) {
+  std::vector<int16_t> frames = ToneFrames(3000, 440 + seed, 660, 40000);
+  for (const auto& part :
+       {NoiseFrames(2500, 32767, static_cast<uint32_t>(seed)), ToneFrames(2500, 110, 5000, 600),
+        std::vector<int16_t>(2 * 1500, 0), ToneFrames(500, 3000, 20, 20000)}) {
+    frames.insert(frames.end(), part.begin(), part.end());
+  }
+  return frames;
+}
+
+struct TNoLossCase {
+  const char* Name;
+  bool FromWav2xa;  // else the tests' own greedy encoder wrote the first file
+  std::vector<std::string>
+      Options;  // of both wav2xa runs: the first one's, the second's with --like
+  int32_t BlockSize;
+};
+
+const TNoLossCase kNoLossCases[] = {
+    {"Wav2xaFast", true, {"--quality", "fast"}, 36},
+    {"Wav2xaGood", true, {"--quality", "good"}, 2048},
+    {"Wav2xaBest", true, {"--quality", "best"}, 256},
+    {"Wav2xaFastBlockSize8", true, {"--quality", "fast"}, 8},
+    {"Wav2xaPcm", true, {"--pcm"}, 0},
+    {"GreedyFast", false, {"--quality", "fast"}, 2048},
+    {"GreedyGood", false, {"--quality", "good"}, 36},
+    {"GreedyBest", false, {"--quality", "best"}, 512},
+};
+
+class EncoderNoLossTest : public testing::TestWithParam<TNoLossCase> {};
+
+// A decoded XA file encodes again, with --like the file itself, to the same
+// sound sample for sample, and a file that wav2xa wrote to its very bytes: a
+// modder's edits cost nothing on the tracks they leave as they were.
+TEST_P(EncoderNoLossTest, DecodedFileEncodesAgainToTheSameSound) {
+  const TNoLossCase& c = GetParam();
+  const bool pcm = c.BlockSize == 0;
+  TTestFolder folder;
+  if (c.FromWav2xa) {
+    folder.Add({{"a.wav", WavFileBytes(44100, SoundWithTies(1))},
+                {"b.wav", WavFileBytes(44100, SoundWithTies(2))}});
+    std::vector<std::string> arguments = c.Options;
+    if (!pcm) {
+      arguments.insert(arguments.end(), {"--block-size", std::to_string(c.BlockSize)});
+    }
+    arguments.insert(arguments.end(), {"-q", "-o", "{dir}first.XA", "{dir}a.wav", "{dir}b.wav"});
+    const TEncoderRun run = RunEncoder(folder, arguments);
+    ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  } else {
+    folder.Add({{"first.XA",
+                 BuildXaFile(Adpcm(c.BlockSize), EncodeAdpcmBlocks(SoundWithTies(1), c.BlockSize),
+                             EncodeAdpcmBlocks(SoundWithTies(2), c.BlockSize))}});
+  }
+  const TDecoded first = RunConverter(folder, "first.XA");
+  folder.Add({{"a2.wav", first.Wav[0]}, {"b2.wav", first.Wav[1]}});
+  std::vector<std::string> again = pcm ? std::vector<std::string>{} : c.Options;
+  again.insert(again.end(), {"-q", "--like", "{dir}first.XA", "-o", "{dir}second.XA", "{dir}a2.wav",
+                             "{dir}b2.wav"});
+  const TEncoderRun run = RunEncoder(folder, again);
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+
+  const TDecoded second = RunConverter(folder, "second.XA");
+  for (int track = 0; track < 2; ++track) {
+    ASSERT_FALSE(first.Tracks[track].empty()) << "track " << track;
+    EXPECT_TRUE(second.Tracks[track] == first.Tracks[track]) << "track " << track;
+  }
+  if (c.FromWav2xa) {
+    EXPECT_TRUE(ReadWhole(folder.Path + "second.XA") == ReadWhole(folder.Path + "first.XA"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, EncoderNoLossTest, testing::ValuesIn(kNoLossCases), TCaseName());
+
 const TBytes kGoodWav = WavFileBytes(44100, ToneFrames(200, 440, 440, 1000));
 
 TBytes WithRate(TBytes wav, uint32_t rate) {
@@ -455,6 +608,17 @@ TBytes XaTemplate(int32_t rate, int32_t compression, int32_t blockSize) {
   fields.SampleRate = rate;
   fields.Compression = compression;
   fields.BlockSize = blockSize;
+  return BuildXaFile(fields, TBytes(72, 0));
+}
+
+// An ADPCM template whose slot 1 is given as it stands (track 0 at 40, 72 bytes).
+TBytes XaWithTrack1(int32_t rate, int32_t offset, int32_t size) {
+  TXaFields fields;
+  fields.SampleRate = rate;
+  fields.Compression = 1;
+  fields.BlockSize = 36;
+  fields.TrackOffset[1] = offset;
+  fields.TrackSize[1] = size;
   return BuildXaFile(fields, TBytes(72, 0));
 }
 
@@ -570,6 +734,58 @@ const TErrorCase kErrorCases[] = {
      {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
      "wav2xa: {dir}T.XA: block size 16777216 is larger than wav2xa encodes (at most 65536), so it "
      "cannot serve --like\n",
+     1},
+    {"KeepWithoutLike",
+     {{"a.wav", kGoodWav}},
+     {"--keep", "0", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: --keep copies a track of the --like file: add --like GAME.XA" + kTryHelp,
+     2},
+    {"KeepWithTwoWavs",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(44100, 1, 36)}},
+     {"--like", "{dir}T.XA", "--keep=1", "-o", "{dir}o.XA", "{dir}a.wav", "{dir}a.wav"},
+     "wav2xa: --keep 1 takes one WAV file, which becomes track 0; 2 were given" + kTryHelp,
+     2},
+    {"KeepTrackTwo",
+     {},
+     {"--keep", "2"},
+     "wav2xa: invalid track \"2\" for --keep: 0 or 1" + kTryHelp,
+     2},
+    {"KeepTwice",
+     {},
+     {"--keep", "0", "--keep", "1"},
+     "wav2xa: --keep is given twice; the other track comes from the WAV file" + kTryHelp,
+     2},
+    {"KeepWithPcm",
+     {},
+     {"--like", "T.XA", "--keep", "0", "--pcm", "-o", "o.XA", "a.wav"},
+     "wav2xa: --like takes the compression and block size from its file: leave out --pcm" +
+         kTryHelp,
+     2},
+    {"KeepMissingTrack",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(44100, 1, 36)}},
+     {"--like", "{dir}T.XA", "--keep", "1", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: track 1 is not present, so --keep has nothing to copy\n",
+     1},
+    // The size is checked against the file before anything is allocated.
+    {"KeepTrackPastTheEnd",
+     {{"a.wav", kGoodWav}, {"T.XA", XaWithTrack1(44100, 112, 0x7FFFFFF0)}},
+     {"--like", "{dir}T.XA", "--keep", "1", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: track 1 lies past the end of the file (truncated or forged), so --keep "
+     "cannot copy it\n",
+     1},
+    {"KeepTrackBeforeTheStart",
+     {{"a.wav", kGoodWav}, {"T.XA", XaWithTrack1(44100, -4, 8)}},
+     {"--like", "{dir}T.XA", "--keep", "1", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}T.XA: track 1 lies past the end of the file (truncated or forged), so --keep "
+     "cannot copy it\n",
+     1},
+    // The kept track's rate is the template's: the WAV file must have it too.
+    {"KeepRateDiffers",
+     {{"a.wav", kGoodWav}, {"T.XA", XaWithTrack1(22050, 40, 72)}},
+     {"--like", "{dir}T.XA", "--keep", "1", "-o", "{dir}o.XA", "{dir}a.wav"},
+     "wav2xa: {dir}a.wav: sample rate 44100 Hz differs from 22050 Hz of {dir}T.XA (--like), so it "
+     "would play at the wrong speed: resample first (e.g. sox {dir}a.wav -r 22050 "
+     "resampled.wav)\n",
      1},
     {"OutputExists",
      {{"a.wav", kGoodWav}, {"o.XA", {'o', 'l', 'd'}}},
@@ -750,6 +966,11 @@ TEST(EncoderTest, HelpAndVersionGoToStandardOutput) {
       EXPECT_EQ(output.find("\nUsage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"),
                 output.find('\n'))
           << c.Argument;
+      // What is read, as the reader reads it, and --keep.
+      for (const char* text : {"integer PCM of 8 to 32\n", "float of 32 or 64 bits",
+                               "(also extensible), mono\n", "RF64", "--keep 0|1"}) {
+        EXPECT_NE(output.find(text), std::string::npos) << text;
+      }
     }
     size_t begin = 0;
     for (size_t end = output.find('\n'); end != std::string::npos;
@@ -941,6 +1162,48 @@ TEST(EncoderStandardOutput, HelpThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(run.Result.ExitStatus, 1) << target;
     EXPECT_EQ(run.Result.StandardError.rfind("wav2xa: standard output: cannot be written (", 0), 0u)
         << target << ": " << run.Result.StandardError;
+  }
+}
+
+// However long the output's path, each update of the progress line fits the
+// terminal's width, which comes from the terminal, else from COLUMNS: one row
+// rewritten in place, and one line end. stty sets the width script(1) gives.
+TEST(EncoderTest, ProgressLineFitsTheTerminal) {
+  if (EncoderUnderTest().UnderWine || access("/usr/bin/script", X_OK) != 0) {
+    GTEST_SKIP() << "needs script(1) and the native encoder";
+  }
+  const struct {
+    int Columns;              // the terminal's; 0: it tells none
+    const char* Environment;  // COLUMNS
+  } kCases[] = {{80, ""}, {132, "40"}, {0, "60"}};
+  TTestFolder folder;
+  const std::string deep = std::string(150, 'd') + "/";
+  folder.Add({{"a.wav", WavFileBytes(8000, ToneFrames(8000 * 12, 440, 440, 5000))}, {deep, {}}});
+  for (const auto& c : kCases) {
+    const std::string command = "stty cols " + std::to_string(c.Columns) +
+                                "; COLUMNS=" + c.Environment + " exec " + WAV2XA_PATH +
+                                " -f --quality fast --block-size 256 -o " + folder.Path + deep +
+                                "o.XA " + folder.Path + "a.wav";
+    TRunOptions options;
+    options.WorkingDirectory = folder.Path;
+    const TRunResult result =
+        RunProgram({"/usr/bin/script", "-qec", command, "/dev/null"}, options);
+    ASSERT_EQ(result.ExitStatus, 0) << result.StandardOutput;
+    const int columns = c.Columns > 0 ? c.Columns : std::atoi(c.Environment);
+    const std::string& shown = result.StandardOutput;
+    // script's terminal ends the one line with CR LF.
+    ASSERT_EQ(shown.find('\n'), shown.size() - 1) << shown;
+    size_t updates = 0;
+    for (size_t begin = shown.find('\r'); begin + 2 < shown.size();
+         begin = shown.find('\r', begin + 1)) {
+      const std::string update = shown.substr(begin + 1, shown.find('\r', begin + 1) - begin - 1);
+      EXPECT_LT(update.size(), static_cast<size_t>(columns)) << update;
+      EXPECT_EQ(update.rfind("wav2xa: encoding ", 0), 0u) << update;
+      EXPECT_NE(update.find("...dd"), std::string::npos) << update;
+      EXPECT_NE(update.find("d/o.XA: "), std::string::npos) << update;
+      ++updates;
+    }
+    EXPECT_GT(updates, 1u) << shown;
   }
 }
 

@@ -265,6 +265,16 @@ std::vector<TRunCase> RunCases() {
        "",
        0,
        {{"-#0.wav", kToneWav}}},
+      // A folder named without -r gets a hint on standard error; a missing
+      // name and a mask get none.
+      {"FolderWithoutRecursive",
+       inputs,
+       {"sub", "a.XA", "missing.XA", "s*"},
+       "No matches for \"sub\"\r\na.XA\r\n" + kTrack0Only +
+           "No matches for \"missing.XA\"\r\nNo matches for \"s*\"\r\n",
+       "xa2wav: sub is a folder: -r converts the files below it\r\n",
+       2,
+       {{"a.XA#0.wav", kToneWav}}},
       {"InfoWritesNothing",
        inputs,
        {"--info", "a.XA", "n.XA", "missing.XA"},
@@ -660,6 +670,8 @@ TEST(Xa2wavTreeArguments, FolderOnlyWithRecursiveFilesAlways) {
   folder.Add({{"Audio/", {}}, {"Audio/a.XA", kTone}, {"Empty/", {}}, {"b.XA", kTone}});
   const TRunResult plain = RunConverterIn(folder, {"Audio"});
   EXPECT_EQ(plain.StandardOutput, AsPrinted("No matches for \"Audio\"\r\n"));
+  EXPECT_EQ(plain.StandardError,
+            AsPrinted("xa2wav: Audio is a folder: -r converts the files below it\r\n"));
   EXPECT_EQ(plain.ExitStatus, 2);
   const TRunResult recursive = RunConverterIn(folder, {"-r", "Empty", "b.XA", "Audio/"});
   EXPECT_EQ(recursive.StandardOutput, AsPrinted("No matches for \"Empty\"\r\nb.XA\r\n" +

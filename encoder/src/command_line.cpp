@@ -5,10 +5,15 @@
 const char kUsage[] =
     "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"
     "Usage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"
-    "  TRACK0.wav, TRACK1.wav  16-bit stereo WAV; - reads one from standard input\n"
+    "       wav2xa [options] -o OUTPUT.XA --like GAME.XA --keep 0|1 TRACK.wav\n"
+    "  TRACK0.wav, TRACK1.wav  WAV files (RIFF/WAVE or RF64): integer PCM of 8 to 32\n"
+    "                        bits or float of 32 or 64 bits (also extensible), mono\n"
+    "                        or stereo; - reads one from standard input\n"
     "  -o, --output FILE     the XA file to write (required; a file, not -)\n"
     "  --like FILE.XA        take magic, reserved fields, compression and block size\n"
     "                        from an existing XA file\n"
+    "  --keep 0|1            copy that track of the --like file byte for byte; the\n"
+    "                        one WAV file given becomes the other track\n"
     "  --pcm                 store 16-bit PCM (compression 0) instead of IMA ADPCM\n"
     "  --block-size N        ADPCM block size in bytes: even, at least 8 (default\n"
     "                        2048)\n"
@@ -81,7 +86,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       valueAttached = true;
     }
     const bool takesValue = argument == "-o" || argument == "--output" || argument == "--like" ||
-                            argument == "--block-size" || argument == "--quality";
+                            argument == "--block-size" || argument == "--quality" ||
+                            argument == "--keep";
     if (takesValue && !valueAttached) {
       if (i + 1 >= arguments.size()) {
         return Failure("option " + argument + " needs a value");
@@ -125,6 +131,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!ParseQuality(value, options.Quality)) {
         return Failure("invalid quality \"" + value + "\": fast, good or best");
       }
+    } else if (argument == "--keep") {
+      if (value != "0" && value != "1") {
+        return Failure("invalid track \"" + value + "\" for --keep: 0 or 1");
+      }
+      if (options.Keep >= 0) {
+        return Failure("--keep is given twice; the other track comes from the WAV file");
+      }
+      options.Keep = value[0] - '0';
     } else if (argument == "--pcm") {
       options.Pcm = true;
     } else if (argument == "-f" || argument == "--force") {
@@ -141,6 +155,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (options.Inputs.empty()) {
     return Failure("no input file given");
+  }
+  if (options.Keep >= 0 && options.Like.empty()) {
+    return Failure("--keep copies a track of the --like file: add --like GAME.XA");
+  }
+  if (options.Keep >= 0 && options.Inputs.size() > 1) {
+    return Failure("--keep " + std::to_string(options.Keep) +
+                   " takes one WAV file, which becomes track " + std::to_string(1 - options.Keep) +
+                   "; " + std::to_string(options.Inputs.size()) + " were given");
   }
   if (options.Inputs.size() > 2) {
     return Failure("at most two input files: track 0 and track 1");

@@ -20,7 +20,9 @@ struct TOptions {
   TQuality Quality = TQuality::Good;
   bool Force = false;
   bool Quiet = false;
-  std::vector<std::string> Inputs;  // track 0, then track 1
+  int Keep = -1;  // the slot of the template copied as it is; -1: none
+  // Track 0, then track 1; with Keep, the one track that is not kept.
+  std::vector<std::string> Inputs;
 };
 
 enum class TCommand { Encode, Help, Version, Error };

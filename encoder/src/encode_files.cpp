@@ -123,12 +123,18 @@ TEncodeOutcome CheckOutputName(const TOptions& options) {
   return {};
 }
 
-TEncodeOutcome ReadTemplate(const std::string& path, XaHeader& header) {
+// Reads the template's header and, for --keep, the track it keeps.
+TEncodeOutcome ReadTemplate(const std::string& path, int keep, XaHeader& header,
+                            std::vector<uint8_t>& kept) {
   TFile file;
   if (!OpenFileForReading(file, path)) {
     return Failure(TRunProblem::CannotOpen, path);
   }
-  TTemplateOutcome read = ReadXaTemplate(FileSource(file, FileLength(file)), header);
+  const TInputBytes source = FileSource(file, FileLength(file));
+  TTemplateOutcome read = ReadXaTemplate(source, header);
+  if (read.Problem == TTemplateProblem::None && keep >= 0) {
+    read = ReadXaTrack(source, header, keep, kept);
+  }
   CloseFile(file);
   if (read.Problem != TTemplateProblem::None) {
     TEncodeOutcome outcome = Failure(TRunProblem::BadTemplate, path);
@@ -145,6 +151,12 @@ TEncodeOutcome RateMismatch(TRunProblem problem, const std::string& file, int64_
   outcome.Value = rate;
   outcome.OtherValue = otherRate;
   return outcome;
+}
+
+// The slot that the input of this place on the command line fills: with
+// --keep 0 the one input is track 1.
+int SlotOf(const TOptions& options, int input) {
+  return options.Keep == 0 ? 1 : input;
 }
 
 // A PCM track's bytes: the frames as they are, little-endian.
@@ -166,8 +178,9 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
 
   XaHeader header = NewXaHeader(0, options.Pcm ? CompressionPcm : CompressionImaAdpcm,
                                 options.Pcm ? 0 : options.BlockSize);
+  std::vector<uint8_t> kept;
   if (!options.Like.empty()) {
-    outcome = ReadTemplate(options.Like, header);
+    outcome = ReadTemplate(options.Like, options.Keep, header, kept);
     if (outcome.Problem != TRunProblem::None) {
       return outcome;
     }
@@ -201,8 +214,11 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   int64_t trackBytes[2] = {0, 0};
   int64_t totalFrames = 0;
   for (int track = 0; track < tracks; ++track) {
-    trackBytes[track] = TrackBytes(header, open.Inputs[track].Format.Frames);
+    trackBytes[SlotOf(options, track)] = TrackBytes(header, open.Inputs[track].Format.Frames);
     totalFrames += open.Inputs[track].Format.Frames;
+  }
+  if (options.Keep >= 0) {
+    trackBytes[options.Keep] = static_cast<int64_t>(kept.size());
   }
   if (!LayOutTracks(header, trackBytes)) {
     outcome = Failure(TRunProblem::TooLarge, options.Output);
@@ -214,7 +230,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   const bool showProgress = !options.Quiet && header.Compression == CompressionImaAdpcm &&
                             totalFrames > kProgressSeconds * rate && StandardErrorIsTerminal();
   if (showProgress) {
-    progress.Label = "wav2xa: encoding " + options.Output;
+    progress.Label = ProgressLabel(options.Output, StandardErrorColumns());
     for (int track = 0; track < tracks; ++track) {
       progress.Total += AdpcmBlockCount(open.Inputs[track].Format.Frames, header.BlockSize);
     }
@@ -236,12 +252,16 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
         }
       }
       CloseInput(input);
+      std::vector<uint8_t>& payload = payloads[SlotOf(options, track)];
       if (header.Compression == CompressionImaAdpcm) {
-        payloads[track] = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality,
-                                           ProcessorCount(), showProgress ? &progress : nullptr);
+        payload = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality, ProcessorCount(),
+                                   showProgress ? &progress : nullptr);
       } else {
-        payloads[track] = PcmPayload(samples);
+        payload = PcmPayload(samples);
       }
+    }
+    if (options.Keep >= 0) {
+      payloads[options.Keep].swap(kept);
     }
   } catch (const std::bad_alloc&) {
     return Failure(TRunProblem::OutOfMemory, options.Output);

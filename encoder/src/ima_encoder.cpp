@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 
+#include "canonical_codes.h"
 #include "ima_adpcm_block.h"
 #include "ima_adpcm_code_table.h"
 #include "ima_adpcm_nibble.h"
@@ -384,7 +385,11 @@ void EncodeBlocksOrFail(TTrackJob& job) {
         channels[1] = channels[0];  // mono, or a block where both sides agree
       } else {
         LoadTarget(work, frames, available, c, count);
-        SearchChannelBlock(work, count, job.Effort, channels[c]);
+        // Sound that codes play exactly needs no search: it loses nothing.
+        if (!FirstExactCodes(work.Target, channels[c])) {
+          SearchChannelBlock(work, count, job.Effort, channels[c]);
+          CanonicalizeChannelBlock(channels[c]);
+        }
       }
       StoreChannelBlock(channels[c], c, block, codeBytes);
     }

@@ -57,6 +57,11 @@ constexpr TTemplateText kTemplateTexts[] = {
     {TTemplateProblem::BadBlockSize, "invalid block size %s, so it cannot serve --like"},
     {TTemplateProblem::BlockSizeTooLarge,
      "block size %s is larger than wav2xa encodes (at most 65536), so it cannot serve --like"},
+    {TTemplateProblem::NoTrack, "track %s is not present, so --keep has nothing to copy"},
+    {TTemplateProblem::TrackPastEnd,
+     "track %s lies past the end of the file (truncated or forged), so --keep cannot copy it"},
+    {TTemplateProblem::OutOfMemory, "not enough memory to copy track %s (--keep)"},
+    {TTemplateProblem::ReadFailed, "read error in track %s, which --keep copies"},
 };
 
 std::string Number(int64_t value, TValueForm form) {

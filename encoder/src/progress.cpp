@@ -1,8 +1,40 @@
 #include "progress.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+// After the label: ": 100%", ", " and the time left in its 16 columns.
+constexpr int kAfterLabel = 24;
+constexpr int kDefaultColumns = 80;
+constexpr char kLabelStart[] = "wav2xa: encoding ";
+constexpr char kEllipsis[] = "...";
+
+// Where each column's character starts, in UTF-8 text; a column per code
+// point is close enough for names.
+std::vector<size_t> CharacterStarts(const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      starts.push_back(i);
+    }
+  }
+  return starts;
+}
+
+// The text in at most columns columns: its start and end with "..." between.
+std::string ShortenedInTheMiddle(const std::string& text, int columns) {
+  const std::vector<size_t> starts = CharacterStarts(text);
+  const int length = static_cast<int>(starts.size());
+  if (length <= columns) {
+    return text;
+  }
+  const int kept = columns - (static_cast<int>(sizeof kEllipsis) - 1);
+  const int head = kept / 2;
+  const int tail = kept - head;
+  return text.substr(0, starts[head]) + kEllipsis + text.substr(starts[length - tail]);
+}
 
 void ShowProgressLine(TProgress& progress) {
   const int64_t done = progress.Done.load(std::memory_order_relaxed);
@@ -21,6 +53,16 @@ void ShowProgressLine(TProgress& progress) {
 }
 
 }  // namespace
+
+std::string ProgressLabel(const std::string& output, int columns) {
+  // The last column stays free: a terminal may wrap a row that fills it.
+  const int room = (columns > 0 ? columns : kDefaultColumns) - 1 - kAfterLabel;
+  const int nameRoom = room - (static_cast<int>(sizeof kLabelStart) - 1);
+  if (nameRoom < 7) {
+    return "wav2xa";  // a row too narrow for a name shows the share alone
+  }
+  return kLabelStart + ShortenedInTheMiddle(output, nameRoom);
+}
 
 std::string TimeLeftText(double secondsTaken, int64_t done, int64_t total) {
   if (done <= 0 || total <= done) {

@@ -25,6 +25,12 @@ void ReportProgress(TProgress& progress);
 // Ends the line.
 void EndProgress(TProgress& progress);
 
+// The label of the progress line for the output file on a terminal of this
+// many columns (0: unknown, taken as 80): the name shortened in its middle,
+// so that the whole line fits one row; a wider line would start a new row
+// at every update.
+std::string ProgressLabel(const std::string& output, int columns);
+
 // The time left as the line shows it ("1:05 left", "1:02:03 left"), from the
 // seconds taken so far and the share done; empty while nothing is done.
 std::string TimeLeftText(double secondsTaken, int64_t done, int64_t total);

@@ -1,6 +1,7 @@
 #include "xa_writer.h"
 
 #include <cstring>
+#include <new>
 
 #include "ima_encoder.h"
 #include "little_endian.h"
@@ -28,6 +29,29 @@ TTemplateOutcome ReadXaTemplate(const TInputBytes& source, XaHeader& header) {
   }
   if (header.Compression == CompressionImaAdpcm && header.BlockSize > kMaxBlockSize) {
     return {TTemplateProblem::BlockSizeTooLarge, header.BlockSize};
+  }
+  return {};
+}
+
+TTemplateOutcome ReadXaTrack(const TInputBytes& source, const XaHeader& header, int track,
+                             std::vector<uint8_t>& bytes) {
+  const int64_t offset = header.TrackOffset[track];
+  const int64_t size = header.TrackSize[track];
+  // The converter's rule for a slot that holds no track.
+  if (offset == 0 || size == 0) {
+    return {TTemplateProblem::NoTrack, track};
+  }
+  // Checked before anything is allocated: a forged size asks for no memory.
+  if (offset < 0 || size < 0 || offset > source.Length || size > source.Length - offset) {
+    return {TTemplateProblem::TrackPastEnd, track};
+  }
+  try {
+    bytes.assign(static_cast<size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    return {TTemplateProblem::OutOfMemory, track};
+  }
+  if (!ReadSource(source, offset, bytes.data(), bytes.size())) {
+    return {TTemplateProblem::ReadFailed, track};
   }
   return {};
 }

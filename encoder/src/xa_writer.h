@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "byte_source.h"
 #include "xa_header.h"
@@ -17,6 +18,10 @@ enum class TTemplateProblem {
   UnknownCompression,  // Value: the compression code
   BadBlockSize,        // Value: the block size of an IMA ADPCM template
   BlockSizeTooLarge,   // Value: the block size, past kMaxBlockSize
+  NoTrack,             // Value: the slot that --keep names
+  TrackPastEnd,        // Value: the slot, whose bytes lie outside the file
+  OutOfMemory,         // Value: the slot
+  ReadFailed,          // Value: the slot
 };
 
 struct TTemplateOutcome {
@@ -27,6 +32,11 @@ struct TTemplateOutcome {
 // Reads an existing XA file's header, to take its magic, reserved fields,
 // compression and block size.
 TTemplateOutcome ReadXaTemplate(const TInputBytes& source, XaHeader& header);
+
+// Reads the template's track in slot track as it stands, to be copied byte for
+// byte into the new file.
+TTemplateOutcome ReadXaTrack(const TInputBytes& source, const XaHeader& header, int track,
+                             std::vector<uint8_t>& bytes);
 
 // The bytes that a track of frames frames takes in the header's form.
 int64_t TrackBytes(const XaHeader& header, int64_t frames);

@@ -99,6 +99,9 @@ for program in "${programs[@]}"; do
   check "man -l renders $program.1" grep -q "^NAME" <(man -l "$page" 2>/dev/null)
   check "man finds no fault in $program.1" same_text "$(man --warnings -l "$page" 2>&1 >/dev/null)" ""
 done
+# An unquoted name with a blank in a .BR line loses its blank.
+check "man xa2wav names the --json compressions" \
+  grep -qF '("PCM" or "IMA ADPCM")' <(man -l /usr/share/man/man1/xa2wav.1.gz 2>/dev/null | tr '\n' ' ' | tr -s ' ')
 check "the copyright file is in place" grep -q "^License: Expat" /usr/share/doc/sondrel/copyright
 mkdir -p "$work/installed"
 cp samples/Chord.XA "$work/installed/"
@@ -145,7 +148,7 @@ check_zip() {
   check "$3: README.txt tells players what they need" holds_texts "$readme" \
     "Sondrel $version" "Double-click sondrel.exe" '"..."' '"Converter"' \
     'TOOL.EXE "C:\' '\*.XA' "Program Files" "folder of your own" \
-    "Music.XA#0.wav" "same folder as the XA file" "wav2xa.exe"
+    "Music.XA#0.wav" "same folder as the XA file" "wav2xa.exe" "xa2wav.exe -o" "--keep 0"
   for exe in "$work/$3/$folder"/*.exe "$work/$3/$folder"/*.EXE; do
     check "$3: $(basename "$exe") is stripped" stripped_pe "$objdump" "$exe"
   done

@@ -172,7 +172,7 @@ function makeTree() {
   let n = 0;
   for (const c of cases) {
     for (const input of c.inputs) {
-      const folder = ["Music", "Speech", "Speech/Missions", "Speech/Missions/Deep"][n % 4];
+      const folder = ["Music", "Speech", "Speech/Missions", "Speech/Missions/Deep", "ru/Музыка"][n % 5];
       copyFileSync(input, writeFile(join(root, folder, `${c.name}-${basename(input)}`), Buffer.alloc(0)));
       n += 1;
     }
@@ -255,6 +255,14 @@ for (const way of ways) {
         for (const [name, bytes] of native.wavs) {
           assert.ok(Buffer.from(unpacked[`Audio/${name}`]).equals(bytes), `${name} in the ZIP differs`);
         }
+        // Info-ZIP's unzip, as Debian has it, gives the Unicode names too.
+        const unzipped = freshFolder("unzip");
+        writeFileSync(join(unzipped, "all.zip"), zip);
+        execFileSync("unzip", ["-q", "all.zip", "-d", "out"], { cwd: unzipped });
+        for (const [name, bytes] of native.wavs) {
+          assert.ok(readFileSync(join(unzipped, "out", "Audio", name)).equals(bytes), `${name} as unzip gives it`);
+        }
+        rmSync(unzipped, { recursive: true });
         assert.match(await page.textContent("#announcer"), /Converted|sondrel-wav\.zip/);
         await close();
       }
@@ -369,18 +377,19 @@ for (const way of ways) {
       const song = writeFile(join(work, "encode", "song.wav"), toneWav(8000, 8000 * 7, 2, 440, 660));
       const voice = writeFile(join(work, "encode", "voice.wav"), toneWav(8000, 8000 * 2, 1, 300, 300));
       const template = writeFile(join(work, "encode", "Game.XA"), xaFile({ sampleRate: 8000, compression: 1, blockSize: 256 }));
+      // The name typed, and the download's: ".XA" is added where it does not end so.
       const runs = [
-        { quality: "0", args: ["--quality", "fast"], files: [song] },
-        { quality: "1", args: ["--quality", "good"], files: [song, voice] },
-        { quality: "2", args: ["--like", template, "--quality", "best"], files: [voice, song], like: template },
-        { quality: "3", args: ["--pcm"], files: [song, voice] },
+        { quality: "0", args: ["--quality", "fast"], files: [song], typed: "Mine.XA", saved: "Mine.XA" },
+        { quality: "1", args: ["--quality", "good"], files: [song, voice], typed: "Music", saved: "Music.XA" },
+        { quality: "2", args: ["--like", template, "--quality", "best"], files: [voice, song], like: template, typed: "v.xa", saved: "v.xa" },
+        { quality: "3", args: ["--pcm"], files: [song, voice], typed: "", saved: "song.XA" },
       ];
       for (const run of runs) {
         const native = nativeEncoding([...run.args, ...run.files]);
         assert.equal(native.status, 0, native.error);
         const workersBefore = await page.evaluate(() => window.encoderWorkers);
-        const got = await encodeOnPage(page, { files: run.files, like: run.like, quality: run.quality });
-        assert.equal(got.name, "Mine.XA");
+        const got = await encodeOnPage(page, { files: run.files, like: run.like, quality: run.quality, name: run.typed });
+        assert.equal(got.name, run.saved);
         assert.ok(got.bytes.equals(native.bytes), `${run.args.join(" ")}: not the native bytes`);
         assert.deepEqual(got.notices, []);
         const workersMade = (await page.evaluate(() => window.encoderWorkers)) - workersBefore;
@@ -391,12 +400,12 @@ for (const way of ways) {
           assert.ok(got.widest > 0, "no progress was shown");
           // As wav2xa's progress line tells it, without the program's name.
           assert.ok(
-            got.texts.some((text) => /^Encoding Mine\.XA: \d{1,2}%, \d+:\d\d left$/.test(text)),
+            got.texts.some((text) => new RegExp(`^Encoding ${run.saved.replace(".", "\\.")}: \\d{1,2}%, \\d+:\\d\\d left$`).test(text)),
             `no time left among ${JSON.stringify(got.texts)}`,
           );
         }
         // The way back: the page's own converter gives the native WAV files of it.
-        const made = writeFile(join(work, "encode", `made-${runs.indexOf(run)}`, "Mine.XA"), got.bytes);
+        const made = writeFile(join(work, "encode", `made-${runs.indexOf(run)}`, got.name), got.bytes);
         await chooseFiles(page, [made]);
         await expectNativeFile(page, 0, made, (await listed(page))[0]);
         await clearList(page);
@@ -562,12 +571,12 @@ describe("sondrel.html for people", () => {
 // Makes an XA file with the form: the files, the template, the quality; its
 // download (name, bytes) or its problem line, the notices shown before it,
 // the progress bar's widest value and the texts the result showed on the way.
-async function encodeOnPage(page, { files, like, quality }) {
+async function encodeOnPage(page, { files, like, quality, name = "Mine.XA" }) {
   await page.setInputFiles("#wav-track0", files[0]);
   await page.setInputFiles("#wav-track1", files.slice(1));
   await page.setInputFiles("#xa-template", like ? [like] : []);
   await page.selectOption("#quality", quality);
-  await page.fill("#xa-name", "Mine.XA");
+  await page.fill("#xa-name", name);
   await page.evaluate(() => {
     window.widestProgress = 0;
     window.resultTexts = [];

@@ -51,6 +51,16 @@ void ConvertTree(TMaskRun& maskRun, const std::string& root, TRunOutcome& run) {
   }
 }
 
+// After "No matches" for a folder named without -r: how to convert what it holds.
+void ReportFolderWithoutRecursion(TConsole& console, const std::string& folder) {
+  if (console.Reasons == nullptr || !FlushConsole(console)) {
+    return;
+  }
+  std::string line = "xa2wav: " + folder + " is a folder: -r converts the files below it";
+  line += console.LineEnd;
+  console.Reasons->Write(line.data(), line.size());
+}
+
 TRunOutcome ConvertArgument(TMaskRun& maskRun, const TXa2wavCommand& command,
                             const std::string& argument) {
   TRunOutcome run;
@@ -64,6 +74,9 @@ TRunOutcome ConvertArgument(TMaskRun& maskRun, const TXa2wavCommand& command,
     ConvertTree(maskRun, argument, run);
   } else {
     run = ConvertMaskWith(maskRun, argument);
+    if (run.Matches == 0 && !Stopped(run) && IsFolder(argument, notFolder)) {
+      ReportFolderWithoutRecursion(maskRun.Conversion.Console, argument);
+    }
   }
   return run;
 }

@@ -760,13 +760,14 @@ $("download-all").addEventListener("click", downloadAll);
 
 // ---- WAV files to XA.
 
-// A name for the XA file: the one given, or the first WAV file's.
+// A name for the XA file: the one given, or the first WAV file's; ".XA" added
+// where it does not end so, for the game and the converter look for it.
 function xaName(track0) {
   let name = $("xa-name").value.trim().replace(/[\\/]/g, "_");
   if (name === "") {
-    name = track0.name.replace(/\.wav$/i, "") + ".XA";
+    name = track0.name.replace(/\.wav$/i, "");
   }
-  return name;
+  return /\.xa$/i.test(name) ? name : name + ".XA";
 }
 
 $("encode-form").addEventListener("submit", (event) => {

@@ -101,6 +101,10 @@ const modulePromise = SondrelModule({
     outputs.set(output, { name, size: 0, pieces: name === wanted ? [] : null, committed: false });
     if (streaming) {
       zipEntry = new fflate.ZipPassThrough(name);
+      // Made on Unix: as made on MS-DOS (fflate's default), Info-ZIP's unzip
+      // reads the names as of a DOS code page, UTF-8 flag or not.
+      zipEntry.os = 3;
+      zipEntry.attrs = 0o644 << 16;
       zip.add(zipEntry);
     }
   },
