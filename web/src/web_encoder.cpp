@@ -93,6 +93,12 @@ std::string TemplateLine(const std::string& file, const TTemplateOutcome& outcom
     case TTemplateProblem::BlockSizeTooLarge:
       return file + ": block size " + value +
              " is larger than the encoder makes (at most 65536), so its form cannot be taken";
+    // The reading of a kept track's bytes: the page keeps no track.
+    case TTemplateProblem::NoTrack:
+    case TTemplateProblem::TrackPastEnd:
+    case TTemplateProblem::OutOfMemory:
+    case TTemplateProblem::ReadFailed:
+      break;
   }
   return file + ": cannot serve as the form to take";
 }
