@@ -20,6 +20,8 @@ struct TOptions {
   TQuality Quality = TQuality::Good;
   bool Force = false;
   bool Quiet = false;
+  int64_t Rate = 0;  // --rate; 0: the template's, or else the first input's
+  bool MatchLoudness = false;
   std::vector<std::string> Inputs;  // track 0, then track 1
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "command_line.h"
+#include "loudness.h"
+#include "resample.h"
 #include "wav_reader.h"
 #include "xa_writer.h"
 
@@ -18,8 +20,8 @@ enum class TRunProblem {
   StandardInputFailed,  // File: standard input
   BadWav,               // File, Wav
   BadTemplate,          // File, Template
-  RatesDiffer,          // File: track 1, OtherFile: track 0, Value and OtherValue their rates
-  TemplateRate,         // File: an input, OtherFile: the template, Value and OtherValue the rates
+  CannotResample,       // File: an input, Value: its rate, OtherValue: the output's
+  ResampleFailed,       // File: an input, Value: its rate, OtherValue: the output's
   TooLarge,             // File: the output, Value: the bytes of the larger track
   OutOfMemory,          // File: the output
   CannotCreate,         // File: the output
@@ -42,6 +44,15 @@ TEncodeOutcome EncodeFiles(const TOptions& options);
 // The line that says a WAV file's partial last frame is left out, without the
 // program's name.
 std::string DroppedBytesNotice(const std::string& file, int64_t bytes);
+
+// The lines that tell what was done to an input's sound, without the
+// program's name.
+std::string ResampledNotice(const std::string& file, int64_t from, int64_t to,
+                            const TResampled& resampled);
+std::string LoudnessNotice(const std::string& templateTrack, const TLoudness& templateLoudness,
+                           const std::string& file, const TLoudness& loudness);
+std::string MatchedNotice(const std::string& file, bool matched, double gain,
+                          const TResampled& scaled);
 
 // The line the user reads for a failed run, without the program's name.
 std::string RunProblemText(const TEncodeOutcome& outcome);
