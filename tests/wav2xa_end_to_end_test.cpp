@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -463,18 +465,33 @@ const TErrorCase kErrorCases[] = {
      {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}b.wav"},
      "wav2xa: {dir}b.wav: too short to be a WAV file\n",
      1},
-    {"RatesDiffer",
-     {{"a.wav", kGoodWav}, {"b.wav", WithRate(kGoodWav, 22050)}},
+    {"RateBelowTheResampler",
+     {},
+     {"--rate", "999"},
+     "wav2xa: invalid rate \"999\": a number of Hz from 1000 to 768000" + kTryHelp,
+     2},
+    {"LikeWithRate",
+     {},
+     {"--like", "x.XA", "--rate", "22050", "-o", "o.XA", "a.wav"},
+     "wav2xa: --like takes the sample rate from its file: leave out --rate" + kTryHelp,
+     2},
+    {"MatchLoudnessWithoutLike",
+     {},
+     {"--match-loudness", "-o", "o.XA", "a.wav"},
+     "wav2xa: --match-loudness needs --like, the XA file whose loudness to match" + kTryHelp,
+     2},
+    {"InputRateBelowTheResampler",
+     {{"a.wav", kGoodWav}, {"b.wav", WithRate(kGoodWav, 500)}},
      {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}b.wav"},
-     "wav2xa: {dir}b.wav: sample rate 22050 Hz differs from 44100 Hz of {dir}a.wav; both tracks "
-     "share one rate: resample first (e.g. sox {dir}b.wav -r 44100 resampled.wav)\n",
+     "wav2xa: {dir}b.wav: cannot resample from 500 Hz to 44100 Hz: wav2xa resamples between 1000 "
+     "and 768000 Hz\n",
      1},
-    {"TemplateRateDiffers",
-     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(22050, 1, 36)}},
+    // A forged template's rate is refused before anything is measured or read.
+    {"TemplateRatePastTheResampler",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(2000000, 1, 36)}},
      {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
-     "wav2xa: {dir}a.wav: sample rate 44100 Hz differs from 22050 Hz of {dir}T.XA (--like), so it "
-     "would play at the wrong speed: resample first (e.g. sox {dir}a.wav -r 22050 "
-     "resampled.wav)\n",
+     "wav2xa: {dir}a.wav: cannot resample from 44100 Hz to 2000000 Hz: wav2xa resamples between "
+     "1000 and 768000 Hz\n",
      1},
     {"TemplateNotXa",
      {{"a.wav", kGoodWav}, {"T.XA", kGoodWav}},
@@ -541,6 +558,240 @@ TEST_P(EncoderErrorTest, OneLineAndTheFolderUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, EncoderErrorTest, testing::ValuesIn(kErrorCases), TCaseName());
+
+// A sine of this many seconds at rate, each channel its own frequency (0:
+// silent), amplitude in dB below full scale.
+std::vector<int16_t> SineAt(double rate, double seconds, double leftHz, double rightHz,
+                            double dbfs) {
+  return ToneFrames(static_cast<int>(rate * seconds), leftHz, rightHz,
+                    32768 * std::pow(10, dbfs / 20), rate);
+}
+
+// The signal-to-noise ratio of got against the ideal, leaving out the first
+// and last twentieth, where the resampler's filter starts and stops.
+double MiddleSnr(const std::vector<int16_t>& ideal, const std::vector<int16_t>& got) {
+  const size_t frames = std::min(ideal.size(), got.size()) / 2;
+  const size_t from = 2 * (frames / 20);
+  const size_t to = 2 * (frames - frames / 20);
+  return SignalToNoise(std::vector<int16_t>(ideal.begin() + from, ideal.begin() + to),
+                       std::vector<int16_t>(got.begin() + from, got.begin() + to));
+}
+
+struct TResampleCase {
+  const char* Name;
+  TWavLayout Layouts[2];
+  int Tracks;
+  std::vector<std::string> Options;
+  uint32_t OutputRate;
+  std::string Lines;  // every line on standard error
+  // dB, of each track against its tone made at the output's rate; two 16-bit
+  // roundings of a -20 dBFS tone leave about 75 dB.
+  double MinimumSnr;
+};
+
+const TBytes kTemplate44k = XaTemplate(44100, 1, 2048);
+
+const TResampleCase kResampleCases[] = {
+    {"Down48kTo44k",
+     {Layout(1, 2, 16, false, 48000)},
+     1,
+     {"--pcm", "--rate", "44100"},
+     44100,
+     "wav2xa: {dir}track0.wav: resampled from 48000 Hz to 44100 Hz\n",
+     70},
+    {"Up22kMonoTo44k",
+     {Layout(1, 1, 16, false, 22050)},
+     1,
+     {"--pcm", "--rate=44100"},
+     44100,
+     "wav2xa: {dir}track0.wav: resampled from 22050 Hz to 44100 Hz\n",
+     70},
+    {"Up8kFloatTo32k",
+     {Layout(3, 2, 32, false, 8000)},
+     1,
+     {"--pcm", "--rate", "32000"},
+     32000,
+     "wav2xa: {dir}track0.wav: resampled from 8000 Hz to 32000 Hz\n",
+     70},
+    {"Down96kTo22k",
+     {Layout(1, 2, 24, false, 96000)},
+     1,
+     {"--pcm", "--rate", "22050"},
+     22050,
+     "wav2xa: {dir}track0.wav: resampled from 96000 Hz to 22050 Hz\n",
+     70},
+    // Without --rate, track 1 takes track 0's rate.
+    {"SecondTrackToTheFirstsRate",
+     {Layout(1, 2, 16, false, 44100), Layout(1, 1, 16, false, 32000)},
+     2,
+     {"--pcm"},
+     44100,
+     "wav2xa: {dir}track1.wav: resampled from 32000 Hz to 44100 Hz\n",
+     70},
+    // The template's rate, through the ADPCM encoder; its silent track is
+    // said so.
+    {"Down48kToTheTemplate",
+     {Layout(1, 2, 16, false, 48000)},
+     1,
+     {"--like", "{dir}T.XA"},
+     44100,
+     "wav2xa: loudness: {dir}T.XA#0 silent, {dir}track0.wav -20.0 LUFS\n"
+     "wav2xa: {dir}track0.wav: resampled from 48000 Hz to 44100 Hz\n",
+     30},
+};
+
+class EncoderResampleTest : public testing::TestWithParam<TResampleCase> {};
+
+TEST_P(EncoderResampleTest, ToneComesOutAtTheOutputsRate) {
+  const TResampleCase& c = GetParam();
+  // At -20 dBFS, below every Nyquist frequency here; track 0's 1 kHz in both
+  // channels reads -20.0 LUFS (see kLoudnessCases).
+  const double hz[2][2] = {{1000, 1000}, {1500, 500}};
+  TTestFolder folder;
+  std::vector<std::string> arguments = c.Options;
+  arguments.insert(arguments.end(), {"-o", "{dir}out.XA"});
+  std::vector<TFixtureFile> inputs = {{"T.XA", kTemplate44k}};
+  for (int track = 0; track < c.Tracks; ++track) {
+    const TWavLayout& layout = c.Layouts[track];
+    const double right = layout.Channels == 1 ? hz[track][0] : hz[track][1];
+    const std::string name = "track" + std::to_string(track) + ".wav";
+    inputs.push_back({name, WavOf(layout, SineAt(layout.SampleRate, 1, hz[track][0], right, -20))});
+    arguments.push_back("{dir}" + name);
+  }
+  folder.Add(inputs);
+
+  const TEncoderRun run = RunEncoder(folder, arguments);
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"), Expand(c.Lines, run));
+
+  EXPECT_EQ(FieldAt(ReadWhole(folder.Path + "out.XA"), 8), static_cast<int32_t>(c.OutputRate));
+  const TDecoded decoded = RunConverter(folder, "out.XA");
+  for (int track = 0; track < c.Tracks; ++track) {
+    const TWavLayout& layout = c.Layouts[track];
+    const double right = layout.Channels == 1 ? hz[track][0] : hz[track][1];
+    // The input's frames at the output's rate, rounded to the nearest.
+    const uint64_t frames =
+        (uint64_t{layout.SampleRate} * c.OutputRate + layout.SampleRate / 2) / layout.SampleRate;
+    const std::vector<int16_t> ideal = SineAt(c.OutputRate, 1, hz[track][0], right, -20);
+    const std::vector<int16_t>& got = decoded.Tracks[track];
+    if (c.Options[0] == "--pcm") {
+      EXPECT_EQ(got.size(), 2 * frames) << "track " << track;
+    }
+    EXPECT_GE(MiddleSnr(ideal, got), c.MinimumSnr) << "track " << track;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, EncoderResampleTest, testing::ValuesIn(kResampleCases),
+                         TCaseName());
+
+// The loudness that the --like line gives, in LUFS, for the template's track
+// and the input; NAN when the line is not there.
+struct TLoudnessLine {
+  double Template = NAN;
+  double Input = NAN;
+};
+
+TLoudnessLine ParseLoudness(const std::string& standardError) {
+  TLoudnessLine loudness;
+  const size_t line = standardError.find("wav2xa: loudness: ");
+  if (line == std::string::npos) {
+    return loudness;
+  }
+  const size_t first = standardError.find(" LUFS", line);
+  const size_t second = standardError.find(" LUFS", first + 1);
+  const auto numberBefore = [&](size_t end) {
+    const size_t start = standardError.rfind(' ', end - 1) + 1;
+    return std::stod(standardError.substr(start, end - start));
+  };
+  if (first != std::string::npos && second != std::string::npos) {
+    loudness.Template = numberBefore(first);
+    loudness.Input = numberBefore(second);
+  }
+  return loudness;
+}
+
+struct TLoudnessCase {
+  const char* Name;
+  std::vector<int16_t> Template;  // 44.1 kHz, stored as PCM
+  TWavLayout Layout;
+  std::vector<int16_t> Input;
+  // From ITU-R BS.1770: a full-scale 1 kHz sine in one channel reads -3.01
+  // LUFS, and the channels' powers add, so a 1 kHz sine at -X dBFS in both
+  // channels reads -X LUFS.
+  double TemplateLufs;
+  double InputLufs;
+};
+
+const TLoudnessCase kLoudnessCases[] = {
+    {"BothChannelsAtMinus20", SineAt(44100, 3, 1000, 1000, -30), Layout(1, 2, 16),
+     SineAt(44100, 3, 1000, 1000, -20), -30.0, -20.0},
+    // A mono file plays in both channels.
+    {"MonoAtMinus20", SineAt(44100, 3, 1000, 1000, -18), Layout(1, 1, 16),
+     SineAt(44100, 3, 1000, 1000, -20), -18.0, -20.0},
+    {"LeftChannelOnly", SineAt(44100, 3, 1000, 1000, -10), Layout(1, 2, 16),
+     SineAt(44100, 3, 1000, 0, -20), -10.0, -23.0},
+    // Measured at its own rate, before it is resampled.
+    {"InputAt48k", SineAt(44100, 3, 1000, 1000, -25), Layout(1, 2, 16, false, 48000),
+     SineAt(48000, 3, 1000, 1000, -14), -25.0, -14.0},
+};
+
+class EncoderLoudnessTest : public testing::TestWithParam<TLoudnessCase> {};
+
+TEST_P(EncoderLoudnessTest, LikePrintsBothAndMatchingReachesTheTemplates) {
+  const TLoudnessCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"Game.XA", BuildXaFile(Pcm(44100), PcmBytes(c.Template))},
+              {"song.wav", WavOf(c.Layout, c.Input)}});
+
+  const TEncoderRun plain =
+      RunEncoder(folder, {"--like", "{dir}Game.XA", "-o", "{dir}a.XA", "{dir}song.wav"});
+  ASSERT_EQ(plain.Result.ExitStatus, 0) << plain.Result.StandardError;
+  const TLoudnessLine measured = ParseLoudness(plain.Result.StandardError);
+  EXPECT_NEAR(measured.Template, c.TemplateLufs, 0.05) << plain.Result.StandardError;
+  EXPECT_NEAR(measured.Input, c.InputLufs, 0.05) << plain.Result.StandardError;
+
+  const TEncoderRun matched = RunEncoder(
+      folder, {"--like", "{dir}Game.XA", "--match-loudness", "-o", "{dir}m.XA", "{dir}song.wav"});
+  ASSERT_EQ(matched.Result.ExitStatus, 0) << matched.Result.StandardError;
+  char gain[32];
+  std::snprintf(gain, sizeof gain, "%+.1f dB", c.TemplateLufs - c.InputLufs);
+  EXPECT_NE(
+      matched.Result.StandardError.find(Expand(
+          "wav2xa: {dir}song.wav: loudness matched, gain " + std::string(gain) + "\n", matched)),
+      std::string::npos)
+      << matched.Result.StandardError;
+
+  // The matched file, measured as a template in its turn, has the game's
+  // loudness; the 16-bit PCM template keeps it to within rounding.
+  const TEncoderRun check =
+      RunEncoder(folder, {"--like", "{dir}m.XA", "-o", "{dir}c.XA", "{dir}song.wav"});
+  ASSERT_EQ(check.Result.ExitStatus, 0) << check.Result.StandardError;
+  EXPECT_NEAR(ParseLoudness(check.Result.StandardError).Template, c.TemplateLufs, 0.15)
+      << check.Result.StandardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, EncoderLoudnessTest, testing::ValuesIn(kLoudnessCases),
+                         TCaseName());
+
+// Raised past full scale, the samples clip, and the line says how many and by
+// how much: the left channel alone at -20 dBFS (-23 LUFS) matched to -1 LUFS
+// goes up by 22 dB, to +2 dBFS.
+TEST(EncoderTest, MatchedLoudnessThatClipsSaysSo) {
+  TTestFolder folder;
+  folder.Add({{"Game.XA", BuildXaFile(Pcm(44100), PcmBytes(SineAt(44100, 3, 1000, 1000, -1)))},
+              {"song.wav", WavFileBytes(44100, SineAt(44100, 3, 1000, 0, -20))}});
+  const TEncoderRun run = RunEncoder(
+      folder, {"--like", "{dir}Game.XA", "--match-loudness", "-o", "{dir}m.XA", "{dir}song.wav"});
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  const std::string& lines = run.Result.StandardError;
+  EXPECT_NE(lines.find("loudness matched, gain +22.0 dB; "), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" samples past full scale clipped (peak +2.0 dBFS)"), std::string::npos)
+      << lines;
+  // Every sample of the left channel stays within 16 bits, the peaks at full scale.
+  const std::vector<int16_t> left = RunConverter(folder, "m.XA").Tracks[0];
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(*std::max_element(left.begin(), left.end()), 32767);
+}
 
 // A WAV file whose header claims frames that the file holds only as a hole:
 // the sizes are checked before a sample is read or a byte written.
