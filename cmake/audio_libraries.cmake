@@ -16,13 +16,14 @@ set(sondrel_soxr_source libsoxr 0.1.3-4 libsoxr_0.1.3.orig.tar.xz soxr-0.1.3-Sou
 set(sondrel_ebur128_source libebur128 1.2.6-1 libebur128_1.2.6.orig.tar.gz libebur128-1.2.6
   baa7fc293a3d4651e244d8022ad03ab797ca3c2ad8442c43199afe8059faa613)
 
-# libsoxr: the double-precision engine alone, which wav2xa's very high
-# quality uses; no SIMD engine (chosen by the processor at run time, so that
-# builds would differ by machine) and no OpenMP (its own threads, and a DLL
-# on Windows).
+# libsoxr: no SIMD engine (chosen by the processor at run time, so that
+# builds would differ by machine) and no OpenMP (threads of its own, and a DLL
+# on Windows). wav2xa's very high quality runs in the double-precision
+# engine, but the single-precision one stays: without it libsoxr 0.1.3 gives
+# that engine's output a delay of its filter's (1.6 samples at 48 to 44.1 kHz).
 set(sondrel_soxr_options -DWITH_OPENMP=OFF -DWITH_LSR_BINDINGS=OFF -DBUILD_TESTS=OFF
-  -DBUILD_EXAMPLES=OFF -DWITH_VR32=OFF -DWITH_CR32=OFF -DWITH_CR32S=OFF -DWITH_CR64S=OFF
-  -DWITH_PFFFT=OFF -DWITH_AVFFT=OFF -DWITH_DEV_TRACE=OFF)
+  -DBUILD_EXAMPLES=OFF -DWITH_VR32=OFF -DWITH_CR32S=OFF -DWITH_CR64S=OFF -DWITH_PFFFT=OFF
+  -DWITH_AVFFT=OFF -DWITH_DEV_TRACE=OFF)
 set(sondrel_ebur128_options)
 
 set(sondrel_libraries_root ${CMAKE_BINARY_DIR}/audio-libraries)
@@ -36,7 +37,7 @@ function(SondrelBuildFromDebianSource name)
   list(GET sondrel_${name}_source 3 folder)
   list(GET sondrel_${name}_source 4 sha256)
   set(root ${sondrel_libraries_root}/${name})
-  set(stamp "${package} ${version} ${sha256} ${CMAKE_TOOLCHAIN_FILE} ${CMAKE_C_COMPILER}")
+  set(stamp "${package} ${version} ${sha256} ${CMAKE_TOOLCHAIN_FILE} ${sondrel_${name}_options}")
   if(EXISTS ${root}/stamp)
     file(READ ${root}/stamp built)
     if(built STREQUAL stamp)
@@ -109,3 +110,8 @@ foreach(name IN ITEMS soxr ebur128)
     target_link_libraries(sondrel_${name} INTERFACE m)
   endif()
 endforeach()
+# libsoxr calls its stages and transforms through pointers cast to one
+# generic type, which WebAssembly refuses at the call unless told to adapt.
+if(EMSCRIPTEN)
+  target_link_options(sondrel_soxr INTERFACE -sEMULATE_FUNCTION_POINTER_CASTS=1)
+endif()

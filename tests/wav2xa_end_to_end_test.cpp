@@ -140,6 +140,14 @@ TBytes WavOf(const TWavLayout& layout, const std::vector<int16_t>& stereo) {
   return WavWithData(layout, EncodeValues(layout, ValuesOf(samples)));
 }
 
+// A sine of this many seconds at rate, each channel its own frequency (0:
+// silent), amplitude in dB below full scale.
+std::vector<int16_t> SineAt(double rate, double seconds, double leftHz, double rightHz,
+                            double dbfs) {
+  return ToneFrames(static_cast<int>(rate * seconds), leftHz, rightHz,
+                    32768 * std::pow(10, dbfs / 20), rate);
+}
+
 const std::vector<int16_t> kTone = ToneFrames(3000, 440, 660, 15000);
 const std::vector<int16_t> kOtherTone = ToneFrames(2500, 330, 990, 9000);
 
@@ -253,6 +261,42 @@ TEST(EncoderTest, SameBytesFromEveryBuild) {
     ASSERT_EQ(native.ExitStatus, 0) << native.StandardError;
     EXPECT_TRUE(ReadWhole(folder.Path + "tested.XA") == ReadWhole(folder.Path + "native.XA"))
         << quality;
+    unlink((folder.Path + "tested.XA").c_str());
+    unlink((folder.Path + "native.XA").c_str());
+  }
+}
+
+// Resampled and scaled inputs too come out as the native encoder's bytes from
+// every build: libsoxr and libebur128 built from Debian's source packages for
+// Windows, i386 and WebAssembly compute what Debian's own build does, in
+// double precision; down and up, PCM and ADPCM, with a gain that clips.
+TEST(EncoderTest, SameResampledBytesFromEveryBuild) {
+  std::vector<int16_t> frames = SineAt(48000, 0.5, 440, 6000, -3);
+  const std::vector<int16_t> noise = NoiseFrames(24000, 20000, 5);
+  frames.insert(frames.end(), noise.begin(), noise.end());
+  TTestFolder folder;
+  folder.Add({{"in48k.wav", WavFileBytes(48000, frames)},
+              {"in22k.wav", WavOf(Layout(1, 1, 16, false, 22050), SineAt(22050, 1, 700, 700, -12))},
+              {"Game.XA", BuildXaFile(Pcm(44100), PcmBytes(SineAt(44100, 1, 1000, 1000, -6)))}});
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"--pcm", "--rate", "44100", "in48k.wav"},
+      {"--quality", "fast", "--rate", "32000", "in48k.wav", "in22k.wav"},
+      {"--like", "Game.XA", "--match-loudness", "in48k.wav", "in22k.wav"},
+  };
+  for (const auto& run : kRuns) {
+    std::vector<std::string> tested = {"-q", "-o", "{dir}tested.XA"};
+    std::vector<std::string> native = {WAV2XA_PATH, "-q", "-o", folder.Path + "native.XA"};
+    for (const std::string& argument : run) {
+      const bool file = argument.find('.') != std::string::npos;
+      tested.push_back(file ? "{dir}" + argument : argument);
+      native.push_back(file ? folder.Path + argument : argument);
+    }
+    const TEncoderRun got = RunEncoder(folder, tested);
+    ASSERT_EQ(got.Result.ExitStatus, 0) << got.Result.StandardError;
+    const TRunResult expected = RunProgram(native, {});
+    ASSERT_EQ(expected.ExitStatus, 0) << expected.StandardError;
+    EXPECT_TRUE(ReadWhole(folder.Path + "tested.XA") == ReadWhole(folder.Path + "native.XA"))
+        << run[0] << " " << run[1];
     unlink((folder.Path + "tested.XA").c_str());
     unlink((folder.Path + "native.XA").c_str());
   }
@@ -558,14 +602,6 @@ TEST_P(EncoderErrorTest, OneLineAndTheFolderUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, EncoderErrorTest, testing::ValuesIn(kErrorCases), TCaseName());
-
-// A sine of this many seconds at rate, each channel its own frequency (0:
-// silent), amplitude in dB below full scale.
-std::vector<int16_t> SineAt(double rate, double seconds, double leftHz, double rightHz,
-                            double dbfs) {
-  return ToneFrames(static_cast<int>(rate * seconds), leftHz, rightHz,
-                    32768 * std::pow(10, dbfs / 20), rate);
-}
 
 // The signal-to-noise ratio of got against the ideal, leaving out the first
 // and last twentieth, where the resampler's filter starts and stops.

@@ -142,7 +142,7 @@ describe("the encoder in the module's file system", () => {
 
   // Puts the files in the module's file system and runs the encoder; the XA
   // bytes, or its problem line with the folders taken out.
-  function encode(files, quality) {
+  function encode(files, quality, matchLoudness = 0) {
     const FS = module.FS;
     const paths = {};
     for (const [role, file] of Object.entries(files)) {
@@ -154,8 +154,8 @@ describe("the encoder in the module's file system", () => {
     const status = module.ccall(
       "SondrelEncode",
       "number",
-      ["string", "string", "string", "string", "number"],
-      ["/output/out.XA", paths.template || "", paths.track0, paths.track1 || "", quality],
+      ["string", "string", "string", "string", "number", "number"],
+      ["/output/out.XA", paths.template || "", paths.track0, paths.track1 || "", quality, matchLoudness],
     );
     for (const path of Object.values(paths)) {
       FS.unlink(path);
@@ -194,9 +194,39 @@ describe("the encoder in the module's file system", () => {
     }
   });
 
+  // libsoxr and libebur128 built for WebAssembly from Debian's source
+  // packages compute what Debian's own builds do natively.
+  test("resampled inputs and a matched loudness, as the native wav2xa", () => {
+    const song = writeFile(join(work, "enc", "song48k.wav"), toneWav(48000, 48000 + 11, 2, 440, 554));
+    const voice = writeFile(join(work, "enc", "voice11k.wav"), toneWav(11025, 11025 * 2, 1, 300, 300));
+    const tone = toneWav(22050, 22050, 2, 1000, 1000).subarray(44);
+    const loud = writeFile(
+      join(work, "enc", "Loud.XA"),
+      xaFile({ sampleRate: 22050, compression: 0, tracks: [[40, tone.length], [0, 0]] }, tone),
+    );
+    // Silent ADPCM blocks: the ADPCM encoder after the resampler, and a
+    // loudness that cannot be matched.
+    const quiet = writeFile(
+      join(work, "enc", "Quiet.XA"),
+      xaFile({ sampleRate: 32000, compression: 1, blockSize: 512, tracks: [[40, 2048], [0, 0]] }, Buffer.alloc(2048)),
+    );
+    for (const files of [{ track0: song, track1: voice, template: loud }, { track0: voice, template: quiet }]) {
+      for (const match of [0, 1]) {
+        const args = ["--like", files.template, ...(match ? ["--match-loudness"] : [])];
+        const native = nativeEncoding([...args, files.track0, ...(files.track1 ? [files.track1] : [])]);
+        assert.equal(native.status, 0, native.error);
+        assert.match(native.error, /resampled from/);
+        const got = encode(files, 1, match);
+        assert.ok(got.bytes, got.problem);
+        assert.ok(got.bytes.equals(native.bytes), `${Object.keys(files)}, match ${match}: not the native bytes`);
+      }
+    }
+  });
+
   test("a refusal is wav2xa's own line", () => {
     const a = writeFile(join(work, "refuse", "a.wav"), toneWav(22050, 1000, 2, 440, 440));
-    const b = writeFile(join(work, "refuse", "b.wav"), toneWav(44100, 1000, 2, 440, 440));
+    // Below the rates that wav2xa resamples from.
+    const b = writeFile(join(work, "refuse", "b.wav"), toneWav(500, 1000, 2, 440, 440));
     const notWav = writeFile(join(work, "refuse", "notes.wav"), Buffer.from("no RIFF here at all"));
     for (const files of [{ track0: a, track1: b }, { track0: notWav }]) {
       const native = nativeEncoding([files.track0, ...(files.track1 ? [files.track1] : [])]);

@@ -411,7 +411,8 @@ for (const way of ways) {
     test("WAV files to XA: a refusal is wav2xa's own line", async () => {
       const { page, close } = await openPage(way);
       const a = writeFile(join(work, "refuse", "a.wav"), toneWav(22050, 1000, 2, 440, 440));
-      const b = writeFile(join(work, "refuse", "b.wav"), toneWav(44100, 1000, 2, 440, 440));
+      // Below the rates that wav2xa resamples from.
+      const b = writeFile(join(work, "refuse", "b.wav"), toneWav(500, 1000, 2, 440, 440));
       const native = nativeEncoding([a, b]);
       await page.setInputFiles("#wav-track0", a);
       await page.setInputFiles("#wav-track1", b);

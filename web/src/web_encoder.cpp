@@ -19,14 +19,17 @@ extern "C" {
 
 // Writes the XA file output from the WAV file input0 and, when not empty,
 // input1, in the form of the template like when not empty; quality 0, 1 and
-// 2 are wav2xa's fast, good and best, 3 is --pcm. 0 when written; otherwise
-// 1, and SondrelEncodeProblem tells why in wav2xa's words. Its progress line
-// goes to standard error, as on a terminal.
+// 2 are wav2xa's fast, good and best, 3 is --pcm; matchLoudness not 0 is
+// --match-loudness, with a template only (a caller that passes five
+// arguments gets 0). 0 when written; otherwise 1, and SondrelEncodeProblem
+// tells why in wav2xa's words. Its progress line, and the lines on loudness
+// and resampling, go to standard error, as on a terminal.
 EMSCRIPTEN_KEEPALIVE int SondrelEncode(const char* output, const char* like, const char* input0,
-                                       const char* input1, int quality) {
+                                       const char* input1, int quality, int matchLoudness) {
   TOptions options;
   options.Output = output;
   options.Like = like;
+  options.MatchLoudness = matchLoudness != 0 && *like != '\0';
   options.Force = true;
   options.Pcm = quality == 3;
   options.Quality = quality == 0 ? TQuality::Fast : quality == 2 ? TQuality::Best : TQuality::Good;
