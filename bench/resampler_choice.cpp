@@ -102,20 +102,17 @@ int main() {
   };
   // Down (a 48 kHz recording into a 44.1 kHz game file) and up (22.05 kHz
   // speech into it).
-  const struct {
-    double From, To;
-  } kRates[] = {{48000, 44100}, {22050, 44100}};
+  const struct { double From, To; } kRates[] = {{48000, 44100}, {22050, 44100}};
   std::printf("%-24s %-13s %10s %10s %12s %12s\n", "library", "rates", "1 kHz", "10 kHz",
               "alias 23k", "60 s stereo");
   for (const auto& candidate : kCandidates) {
     for (const auto& rates : kRates) {
       const double nyquist = std::min(rates.From, rates.To) / 2;
-      const double low = ResidualDb(candidate.Resample(Tone(1000, rates.From, 4, 0.5), rates.From,
-                                                       rates.To),
-                                    1000, rates.To);
-      const double high = ResidualDb(
-          candidate.Resample(Tone(10000, rates.From, 4, 0.5), rates.From, rates.To), 10000,
-          rates.To);
+      const double low = ResidualDb(
+          candidate.Resample(Tone(1000, rates.From, 4, 0.5), rates.From, rates.To), 1000, rates.To);
+      const double high =
+          ResidualDb(candidate.Resample(Tone(10000, rates.From, 4, 0.5), rates.From, rates.To),
+                     10000, rates.To);
       // Downwards, a tone between the two Nyquist frequencies must vanish.
       double alias = 0;
       if (rates.To < rates.From) {
@@ -127,8 +124,12 @@ int main() {
       const size_t frames = candidate.Resample(song, rates.From, rates.To).size() / 2;
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("%-24s %5.0f>%-7.0f %8.1f dB %7.1f dB %9.1f dB %10.3f s  (%zu frames, %.0f Hz)\n",
-                  candidate.Name, rates.From, rates.To, low, high, alias, seconds, frames,
+      char aliasText[32] = "-";
+      if (rates.To < rates.From) {
+        std::snprintf(aliasText, sizeof aliasText, "%.1f dB", alias);
+      }
+      std::printf("%-24s %5.0f>%-7.0f %8.1f dB %7.1f dB %12s %10.3f s  (%zu frames, %.0f Hz)\n",
+                  candidate.Name, rates.From, rates.To, low, high, aliasText, seconds, frames,
                   nyquist);
     }
   }
