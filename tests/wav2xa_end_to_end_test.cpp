@@ -758,6 +758,13 @@ struct TLoudnessCase {
   double InputLufs;
 };
 
+std::vector<int16_t> Mixed(std::vector<int16_t> a, const std::vector<int16_t>& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    a[i] = static_cast<int16_t>(a[i] + b[i]);
+  }
+  return a;
+}
+
 const TLoudnessCase kLoudnessCases[] = {
     {"BothChannelsAtMinus20", SineAt(44100, 3, 1000, 1000, -30), Layout(1, 2, 16),
      SineAt(44100, 3, 1000, 1000, -20), -30.0, -20.0},
@@ -766,9 +773,13 @@ const TLoudnessCase kLoudnessCases[] = {
      SineAt(44100, 3, 1000, 1000, -20), -18.0, -20.0},
     {"LeftChannelOnly", SineAt(44100, 3, 1000, 1000, -10), Layout(1, 2, 16),
      SineAt(44100, 3, 1000, 0, -20), -10.0, -23.0},
-    // Measured at its own rate, before it is resampled.
     {"InputAt48k", SineAt(44100, 3, 1000, 1000, -25), Layout(1, 2, 16, false, 48000),
      SineAt(48000, 3, 1000, 1000, -14), -25.0, -14.0},
+    // Measured as it will sound at the template's rate: the 30 kHz tone does
+    // not pass the resampler, and does not count.
+    {"HighsPastTheNewNyquistFrequency", SineAt(44100, 3, 1000, 1000, -16),
+     Layout(1, 2, 16, false, 96000),
+     Mixed(SineAt(96000, 3, 1000, 1000, -20), SineAt(96000, 3, 30000, 30000, -20)), -16.0, -20.0},
 };
 
 class EncoderLoudnessTest : public testing::TestWithParam<TLoudnessCase> {};

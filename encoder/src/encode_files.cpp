@@ -133,8 +133,9 @@ TLoudness TemplateTrackLoudness(const std::string& path, const XaHeader& header,
   return loudness;
 }
 
-// Measures an input against the template, matches its loudness when asked,
-// and brings it to the output's rate, each said on standard error.
+// Measures an input against the template, as it will sound at the output's
+// rate, matches its loudness when asked, and brings it to that rate, each
+// said on standard error.
 TEncodeOutcome AdjustSound(const TOptions& options, const XaHeader& header, int track,
                            int64_t inputRate, TStereoSamples& samples) {
   const std::string name = InputName(options.Inputs[track]);
@@ -143,7 +144,10 @@ TEncodeOutcome AdjustSound(const TOptions& options, const XaHeader& header, int 
   if (!options.Like.empty()) {
     int templateTrack = track;
     const TLoudness target = TemplateTrackLoudness(options.Like, header, templateTrack);
-    const TLoudness loudness = MeasureLoudness(samples, inputRate);
+    const TLoudness loudness =
+        inputRate == header.SampleRate
+            ? MeasureLoudness(samples, inputRate)
+            : MeasureResampledLoudness(samples, inputRate, header.SampleRate);
     Notice(
         LoudnessNotice(options.Like + "#" + std::to_string(templateTrack), target, name, loudness));
     if (options.MatchLoudness) {
@@ -155,7 +159,7 @@ TEncodeOutcome AdjustSound(const TOptions& options, const XaHeader& header, int 
   TResampled result;
   if (inputRate != header.SampleRate) {
     result = ResampleTrack(samples, inputRate, header.SampleRate, gain);
-    if (result.Problem != TResampleProblem::None) {
+    if (result.Failed) {
       return RateMismatch(TRunProblem::ResampleFailed, name, inputRate, "", header.SampleRate);
     }
     Notice(ResampledNotice(name, inputRate, header.SampleRate,

@@ -8,6 +8,7 @@
 
 #include "ima_adpcm.h"
 #include "ima_adpcm_block.h"
+#include "resample.h"
 #include "samples.h"
 
 namespace {
@@ -47,6 +48,17 @@ TLoudness MeasureLoudness(const TStereoSamples& samples, int64_t rate) {
     return {};
   }
   return Integrated(meter.get());
+}
+
+TLoudness MeasureResampledLoudness(const TStereoSamples& samples, int64_t from, int64_t to) {
+  const TMeter meter = NewMeter(to);
+  bool added = meter != nullptr;
+  if (added) {
+    added = ResampleFrames(samples, from, to, 1, [&](const double* frames, size_t count) {
+      added = added && ebur128_add_frames_double(meter.get(), frames, count) == EBUR128_SUCCESS;
+    });
+  }
+  return added ? Integrated(meter.get()) : TLoudness{};
 }
 
 TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& header, int track) {

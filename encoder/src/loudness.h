@@ -17,6 +17,10 @@ struct TLoudness {
 // Of 16-bit stereo frames at rate.
 TLoudness MeasureLoudness(const TStereoSamples& samples, int64_t rate);
 
+// Of the same frames as they sound at rate to, once resampled: what is above
+// the new Nyquist frequency no longer counts.
+TLoudness MeasureResampledLoudness(const TStereoSamples& samples, int64_t from, int64_t to);
+
 // Of the template's track, decoded as the converter decodes it, a piece at a
 // time; not measured when the track lies outside the file or is empty.
 TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& header, int track);

@@ -43,8 +43,8 @@ TResampled ScaleTrack(TStereoSamples& samples, double gain) {
   return result;
 }
 
-TResampled ResampleTrack(TStereoSamples& samples, int64_t from, int64_t to, double gain) {
-  TResampled result;
+bool ResampleFrames(const TStereoSamples& samples, int64_t from, int64_t to, double gain,
+                    const TFrameSink& sink) {
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
   // Very high quality: 28 bits, in the double-precision engine, which every
   // build of libsoxr has and which computes the same everywhere.
@@ -54,22 +54,21 @@ TResampled ResampleTrack(TStereoSamples& samples, int64_t from, int64_t to, doub
   const std::unique_ptr<soxr, TSoxrDeleter> resampler(soxr_create(
       static_cast<double>(from), static_cast<double>(to), 2, &error, &io, &quality, &runtime));
   if (error != nullptr || !resampler) {
-    result.Problem = TResampleProblem::Failed;
-    return result;
+    return false;
   }
 
   const size_t inFrames = samples.size() / 2;
   const size_t outFrames =
       static_cast<size_t>(ResampledFrames(static_cast<int64_t>(inFrames), from, to));
-  TStereoSamples resampled;
-  resampled.reserve(2 * outFrames);
   // Room for what one chunk gives, and what the filter still holds at the end.
   const size_t roomFrames = static_cast<size_t>(ResampledFrames(kChunkFrames, from, to)) + 4096;
   std::vector<double> in(2 * kChunkFrames);
   std::vector<double> out(2 * roomFrames);
   const double scale = gain / 32768.0;
   size_t taken = 0;
-  while (resampled.size() < 2 * outFrames) {
+  size_t given = 0;
+  double last[2] = {0, 0};
+  while (given < outFrames) {
     const size_t count = std::min(kChunkFrames, inFrames - taken);
     for (size_t i = 0; i < 2 * count; ++i) {
       in[i] = samples[2 * taken + i] * scale;
@@ -79,27 +78,41 @@ TResampled ResampleTrack(TStereoSamples& samples, int64_t from, int64_t to, doub
     // A null input, once every frame is in, drains the filter.
     error = soxr_process(resampler.get(), count != 0 ? in.data() : nullptr, count, &used,
                          out.data(), roomFrames, &made);
-    if (error != nullptr || (count == 0 && made == 0)) {
+    if (error != nullptr) {
+      return false;
+    }
+    if (count == 0 && made == 0) {
       break;
     }
     taken += used;
-    for (size_t i = 0; i < 2 * made && resampled.size() < 2 * outFrames; ++i) {
-      resampled.push_back(ToSample(out[i], result));
+    made = std::min(made, outFrames - given);
+    if (made != 0) {
+      sink(out.data(), made);
+      last[0] = out[2 * made - 2];
+      last[1] = out[2 * made - 1];
+      given += made;
     }
-  }
-  if (error != nullptr) {
-    result.Problem = TResampleProblem::Failed;
-    return result;
   }
   // The filter may give a frame fewer than the rounded count: the last frame
   // stands in for it, as the encoder pads its last block.
-  while (resampled.size() < 2 * outFrames) {
-    const size_t last = resampled.size() >= 2 ? resampled.size() - 2 : 0;
-    const int16_t left = resampled.empty() ? 0 : resampled[last];
-    const int16_t right = resampled.empty() ? 0 : resampled[last + 1];
-    resampled.push_back(left);
-    resampled.push_back(right);
+  for (; given < outFrames; ++given) {
+    sink(last, 1);
   }
-  samples.swap(resampled);
+  return true;
+}
+
+TResampled ResampleTrack(TStereoSamples& samples, int64_t from, int64_t to, double gain) {
+  TResampled result;
+  TStereoSamples resampled;
+  resampled.reserve(
+      2 * static_cast<size_t>(ResampledFrames(static_cast<int64_t>(samples.size() / 2), from, to)));
+  result.Failed = !ResampleFrames(samples, from, to, gain, [&](const double* frames, size_t count) {
+    for (size_t i = 0; i < 2 * count; ++i) {
+      resampled.push_back(ToSample(frames[i], result));
+    }
+  });
+  if (!result.Failed) {
+    samples.swap(resampled);
+  }
   return result;
 }

@@ -3,7 +3,9 @@
 // samples are rounded once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "stereo_samples.h"
 
@@ -12,10 +14,8 @@
 constexpr int64_t kMinResampleRate = 1000;
 constexpr int64_t kMaxResampleRate = 768000;
 
-enum class TResampleProblem { None, Failed };
-
 struct TResampled {
-  TResampleProblem Problem = TResampleProblem::None;
+  bool Failed = false;  // libsoxr could not be set up, or stopped
   int64_t Clipped = 0;  // samples that went past full scale and were clipped
   double Peak = 0;      // the largest magnitude before clipping, 1 = full scale
 };
@@ -23,8 +23,17 @@ struct TResampled {
 // The frames that frames at rate from give at rate to: rounded to the nearest.
 int64_t ResampledFrames(int64_t frames, int64_t from, int64_t to);
 
-// Replaces samples by themselves at rate to, exactly ResampledFrames long,
-// each multiplied by gain. Throws std::bad_alloc when the memory cannot be had.
+// Takes the resampled stereo frames, interleaved, 1 = full scale, a piece at
+// a time.
+using TFrameSink = std::function<void(const double* frames, size_t count)>;
+
+// Gives sink the samples at rate to, exactly ResampledFrames of them, each
+// multiplied by gain; false when libsoxr failed.
+bool ResampleFrames(const TStereoSamples& samples, int64_t from, int64_t to, double gain,
+                    const TFrameSink& sink);
+
+// Replaces samples by themselves at rate to, each multiplied by gain. Throws
+// std::bad_alloc when the memory cannot be had.
 TResampled ResampleTrack(TStereoSamples& samples, int64_t from, int64_t to, double gain);
 
 // Multiplies every sample by gain, rounded and clipped to 16 bits.
