@@ -16,19 +16,38 @@ packages=(
   qemu-system-x86 busybox-static cpio kmod
   # The web page: built with Emscripten, tested in Chromium (tests/web).
   emscripten chromium
+  # wav2xa's resampling and loudness; the cross builds make both from Debian's
+  # source packages (cmake/audio_libraries.cmake), which apt-get source fetches.
+  libsoxr-dev libebur128-dev
 )
 # The 32-bit Wine comes from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
+fi
+# The source packages: a deb-src entry for the archive that the binary
+# packages come from.
+sources=/etc/apt/sources.list.d/sondrel-sources.sources
+need_update=
+if [ ! -e "$sources" ]; then
+  cat >"$sources" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  need_update=yes
 fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
+if [ ${#missing[@]} -gt 0 ] || [ -n "$need_update" ]; then
+  apt-get update
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 bash "$(dirname "$0")/guest/run_in_guest.sh" --prepare

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -138,6 +140,14 @@ TBytes WavOf(const TWavLayout& layout, const std::vector<int16_t>& stereo) {
   return WavWithData(layout, EncodeValues(layout, ValuesOf(samples)));
 }
 
+// A sine of this many seconds at rate, each channel its own frequency (0:
+// silent), amplitude in dB below full scale.
+std::vector<int16_t> SineAt(double rate, double seconds, double leftHz, double rightHz,
+                            double dbfs) {
+  return ToneFrames(static_cast<int>(rate * seconds), leftHz, rightHz,
+                    32768 * std::pow(10, dbfs / 20), rate);
+}
+
 const std::vector<int16_t> kTone = ToneFrames(3000, 440, 660, 15000);
 const std::vector<int16_t> kOtherTone = ToneFrames(2500, 330, 990, 9000);
 
@@ -255,6 +265,42 @@ TEST(EncoderTest, SameBytesFromEveryBuild) {
     ASSERT_EQ(native.ExitStatus, 0) << native.StandardError;
     EXPECT_TRUE(ReadWhole(folder.Path + "tested.XA") == ReadWhole(folder.Path + "native.XA"))
         << quality;
+    unlink((folder.Path + "tested.XA").c_str());
+    unlink((folder.Path + "native.XA").c_str());
+  }
+}
+
+// Resampled and scaled inputs too come out as the native encoder's bytes from
+// every build: libsoxr and libebur128 built from Debian's source packages for
+// Windows, i386 and WebAssembly compute what Debian's own build does, in
+// double precision; down and up, PCM and ADPCM, with a gain that clips.
+TEST(EncoderTest, SameResampledBytesFromEveryBuild) {
+  std::vector<int16_t> frames = SineAt(48000, 0.5, 440, 6000, -3);
+  const std::vector<int16_t> noise = NoiseFrames(24000, 20000, 5);
+  frames.insert(frames.end(), noise.begin(), noise.end());
+  TTestFolder folder;
+  folder.Add({{"in48k.wav", WavFileBytes(48000, frames)},
+              {"in22k.wav", WavOf(Layout(1, 1, 16, false, 22050), SineAt(22050, 1, 700, 700, -12))},
+              {"Game.XA", BuildXaFile(Pcm(44100), PcmBytes(SineAt(44100, 1, 1000, 1000, -6)))}});
+  const std::vector<std::vector<std::string>> kRuns = {
+      {"--pcm", "--rate", "44100", "in48k.wav"},
+      {"--quality", "fast", "--rate", "32000", "in48k.wav", "in22k.wav"},
+      {"--like", "Game.XA", "--match-loudness", "in48k.wav", "in22k.wav"},
+  };
+  for (const auto& run : kRuns) {
+    std::vector<std::string> tested = {"-q", "-o", "{dir}tested.XA"};
+    std::vector<std::string> native = {WAV2XA_PATH, "-q", "-o", folder.Path + "native.XA"};
+    for (const std::string& argument : run) {
+      const bool file = argument.find('.') != std::string::npos;
+      tested.push_back(file ? "{dir}" + argument : argument);
+      native.push_back(file ? folder.Path + argument : argument);
+    }
+    const TEncoderRun got = RunEncoder(folder, tested);
+    ASSERT_EQ(got.Result.ExitStatus, 0) << got.Result.StandardError;
+    const TRunResult expected = RunProgram(native, {});
+    ASSERT_EQ(expected.ExitStatus, 0) << expected.StandardError;
+    EXPECT_TRUE(ReadWhole(folder.Path + "tested.XA") == ReadWhole(folder.Path + "native.XA"))
+        << run[0] << " " << run[1];
     unlink((folder.Path + "tested.XA").c_str());
     unlink((folder.Path + "native.XA").c_str());
   }
@@ -488,7 +534,10 @@ TEST_P(EncoderKeepTest, KeptTrackIsCopiedAndTheWavFileIsTheOther) {
       RunEncoder(folder, {"--like", "{dir}GAME.XA", "--keep", std::to_string(c.Keep), "-o",
                           "{dir}NEW.XA", "{dir}new.wav"});
   ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
-  EXPECT_EQ(run.Result.StandardError, "");
+  // --like tells the loudness of the template's track and the new one, and nothing else.
+  const std::string& told = run.Result.StandardError;
+  EXPECT_EQ(told.rfind("wav2xa: loudness: ", 0), 0u) << told;
+  EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 
   const TBytes made = ReadWhole(folder.Path + "NEW.XA");
   ASSERT_GE(made.size(), 40u);
@@ -700,18 +749,33 @@ const TErrorCase kErrorCases[] = {
      {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}b.wav"},
      "wav2xa: {dir}b.wav: too short to be a WAV file\n",
      1},
-    {"RatesDiffer",
-     {{"a.wav", kGoodWav}, {"b.wav", WithRate(kGoodWav, 22050)}},
+    {"RateBelowTheResampler",
+     {},
+     {"--rate", "999"},
+     "wav2xa: invalid rate \"999\": a number of Hz from 1000 to 768000" + kTryHelp,
+     2},
+    {"LikeWithRate",
+     {},
+     {"--like", "x.XA", "--rate", "22050", "-o", "o.XA", "a.wav"},
+     "wav2xa: --like takes the sample rate from its file: leave out --rate" + kTryHelp,
+     2},
+    {"MatchLoudnessWithoutLike",
+     {},
+     {"--match-loudness", "-o", "o.XA", "a.wav"},
+     "wav2xa: --match-loudness needs --like, the XA file whose loudness to match" + kTryHelp,
+     2},
+    {"InputRateBelowTheResampler",
+     {{"a.wav", kGoodWav}, {"b.wav", WithRate(kGoodWav, 500)}},
      {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}b.wav"},
-     "wav2xa: {dir}b.wav: sample rate 22050 Hz differs from 44100 Hz of {dir}a.wav; both tracks "
-     "share one rate: resample first (e.g. sox {dir}b.wav -r 44100 resampled.wav)\n",
+     "wav2xa: {dir}b.wav: cannot resample from 500 Hz to 44100 Hz: wav2xa resamples between 1000 "
+     "and 768000 Hz\n",
      1},
-    {"TemplateRateDiffers",
-     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(22050, 1, 36)}},
+    // A forged template's rate is refused before anything is measured or read.
+    {"TemplateRatePastTheResampler",
+     {{"a.wav", kGoodWav}, {"T.XA", XaTemplate(2000000, 1, 36)}},
      {"--like", "{dir}T.XA", "-o", "{dir}o.XA", "{dir}a.wav"},
-     "wav2xa: {dir}a.wav: sample rate 44100 Hz differs from 22050 Hz of {dir}T.XA (--like), so it "
-     "would play at the wrong speed: resample first (e.g. sox {dir}a.wav -r 22050 "
-     "resampled.wav)\n",
+     "wav2xa: {dir}a.wav: cannot resample from 44100 Hz to 2000000 Hz: wav2xa resamples between "
+     "1000 and 768000 Hz\n",
      1},
     {"TemplateNotXa",
      {{"a.wav", kGoodWav}, {"T.XA", kGoodWav}},
@@ -780,13 +844,6 @@ const TErrorCase kErrorCases[] = {
      "cannot copy it\n",
      1},
     // The kept track's rate is the template's: the WAV file must have it too.
-    {"KeepRateDiffers",
-     {{"a.wav", kGoodWav}, {"T.XA", XaWithTrack1(22050, 40, 72)}},
-     {"--like", "{dir}T.XA", "--keep", "1", "-o", "{dir}o.XA", "{dir}a.wav"},
-     "wav2xa: {dir}a.wav: sample rate 44100 Hz differs from 22050 Hz of {dir}T.XA (--like), so it "
-     "would play at the wrong speed: resample first (e.g. sox {dir}a.wav -r 22050 "
-     "resampled.wav)\n",
-     1},
     {"OutputExists",
      {{"a.wav", kGoodWav}, {"o.XA", {'o', 'l', 'd'}}},
      {"-o", "{dir}o.XA", "{dir}a.wav"},
@@ -830,6 +887,243 @@ TEST_P(EncoderErrorTest, OneLineAndTheFolderUntouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, EncoderErrorTest, testing::ValuesIn(kErrorCases), TCaseName());
+
+// The signal-to-noise ratio of got against the ideal, leaving out the first
+// and last twentieth, where the resampler's filter starts and stops.
+double MiddleSnr(const std::vector<int16_t>& ideal, const std::vector<int16_t>& got) {
+  const size_t frames = std::min(ideal.size(), got.size()) / 2;
+  const size_t from = 2 * (frames / 20);
+  const size_t to = 2 * (frames - frames / 20);
+  return SignalToNoise(std::vector<int16_t>(ideal.begin() + from, ideal.begin() + to),
+                       std::vector<int16_t>(got.begin() + from, got.begin() + to));
+}
+
+struct TResampleCase {
+  const char* Name;
+  TWavLayout Layouts[2];
+  int Tracks;
+  std::vector<std::string> Options;
+  uint32_t OutputRate;
+  std::string Lines;  // every line on standard error
+  // dB, of each track against its tone made at the output's rate; two 16-bit
+  // roundings of a -20 dBFS tone leave about 75 dB.
+  double MinimumSnr;
+};
+
+const TBytes kTemplate44k = XaTemplate(44100, 1, 2048);
+
+const TResampleCase kResampleCases[] = {
+    {"Down48kTo44k",
+     {Layout(1, 2, 16, false, 48000)},
+     1,
+     {"--pcm", "--rate", "44100"},
+     44100,
+     "wav2xa: {dir}track0.wav: resampled from 48000 Hz to 44100 Hz\n",
+     70},
+    {"Up22kMonoTo44k",
+     {Layout(1, 1, 16, false, 22050)},
+     1,
+     {"--pcm", "--rate=44100"},
+     44100,
+     "wav2xa: {dir}track0.wav: resampled from 22050 Hz to 44100 Hz\n",
+     70},
+    {"Up8kFloatTo32k",
+     {Layout(3, 2, 32, false, 8000)},
+     1,
+     {"--pcm", "--rate", "32000"},
+     32000,
+     "wav2xa: {dir}track0.wav: resampled from 8000 Hz to 32000 Hz\n",
+     70},
+    {"Down96kTo22k",
+     {Layout(1, 2, 24, false, 96000)},
+     1,
+     {"--pcm", "--rate", "22050"},
+     22050,
+     "wav2xa: {dir}track0.wav: resampled from 96000 Hz to 22050 Hz\n",
+     70},
+    // Without --rate, track 1 takes track 0's rate.
+    {"SecondTrackToTheFirstsRate",
+     {Layout(1, 2, 16, false, 44100), Layout(1, 1, 16, false, 32000)},
+     2,
+     {"--pcm"},
+     44100,
+     "wav2xa: {dir}track1.wav: resampled from 32000 Hz to 44100 Hz\n",
+     70},
+    // The template's rate, through the ADPCM encoder; its silent track is
+    // said so.
+    {"Down48kToTheTemplate",
+     {Layout(1, 2, 16, false, 48000)},
+     1,
+     {"--like", "{dir}T.XA"},
+     44100,
+     "wav2xa: loudness: {dir}T.XA#0 silent, {dir}track0.wav -20.0 LUFS\n"
+     "wav2xa: {dir}track0.wav: resampled from 48000 Hz to 44100 Hz\n",
+     30},
+};
+
+class EncoderResampleTest : public testing::TestWithParam<TResampleCase> {};
+
+TEST_P(EncoderResampleTest, ToneComesOutAtTheOutputsRate) {
+  const TResampleCase& c = GetParam();
+  // At -20 dBFS, below every Nyquist frequency here; track 0's 1 kHz in both
+  // channels reads -20.0 LUFS (see kLoudnessCases).
+  const double hz[2][2] = {{1000, 1000}, {1500, 500}};
+  TTestFolder folder;
+  std::vector<std::string> arguments = c.Options;
+  arguments.insert(arguments.end(), {"-o", "{dir}out.XA"});
+  std::vector<TFixtureFile> inputs = {{"T.XA", kTemplate44k}};
+  for (int track = 0; track < c.Tracks; ++track) {
+    const TWavLayout& layout = c.Layouts[track];
+    const double right = layout.Channels == 1 ? hz[track][0] : hz[track][1];
+    const std::string name = "track" + std::to_string(track) + ".wav";
+    inputs.push_back({name, WavOf(layout, SineAt(layout.SampleRate, 1, hz[track][0], right, -20))});
+    arguments.push_back("{dir}" + name);
+  }
+  folder.Add(inputs);
+
+  const TEncoderRun run = RunEncoder(folder, arguments);
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  EXPECT_EQ(Replace(run.Result.StandardError, "\r\n", "\n"), Expand(c.Lines, run));
+
+  EXPECT_EQ(FieldAt(ReadWhole(folder.Path + "out.XA"), 8), static_cast<int32_t>(c.OutputRate));
+  const TDecoded decoded = RunConverter(folder, "out.XA");
+  for (int track = 0; track < c.Tracks; ++track) {
+    const TWavLayout& layout = c.Layouts[track];
+    const double right = layout.Channels == 1 ? hz[track][0] : hz[track][1];
+    // The input's frames at the output's rate, rounded to the nearest.
+    const uint64_t frames =
+        (uint64_t{layout.SampleRate} * c.OutputRate + layout.SampleRate / 2) / layout.SampleRate;
+    const std::vector<int16_t> ideal = SineAt(c.OutputRate, 1, hz[track][0], right, -20);
+    const std::vector<int16_t>& got = decoded.Tracks[track];
+    if (c.Options[0] == "--pcm") {
+      EXPECT_EQ(got.size(), 2 * frames) << "track " << track;
+    }
+    EXPECT_GE(MiddleSnr(ideal, got), c.MinimumSnr) << "track " << track;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, EncoderResampleTest, testing::ValuesIn(kResampleCases),
+                         TCaseName());
+
+// The loudness that the --like line gives, in LUFS, for the template's track
+// and the input; NAN when the line is not there.
+struct TLoudnessLine {
+  double Template = NAN;
+  double Input = NAN;
+};
+
+TLoudnessLine ParseLoudness(const std::string& standardError) {
+  TLoudnessLine loudness;
+  const size_t line = standardError.find("wav2xa: loudness: ");
+  if (line == std::string::npos) {
+    return loudness;
+  }
+  const size_t first = standardError.find(" LUFS", line);
+  const size_t second = standardError.find(" LUFS", first + 1);
+  const auto numberBefore = [&](size_t end) {
+    const size_t start = standardError.rfind(' ', end - 1) + 1;
+    return std::stod(standardError.substr(start, end - start));
+  };
+  if (first != std::string::npos && second != std::string::npos) {
+    loudness.Template = numberBefore(first);
+    loudness.Input = numberBefore(second);
+  }
+  return loudness;
+}
+
+struct TLoudnessCase {
+  const char* Name;
+  std::vector<int16_t> Template;  // 44.1 kHz, stored as PCM
+  TWavLayout Layout;
+  std::vector<int16_t> Input;
+  // From ITU-R BS.1770: a full-scale 1 kHz sine in one channel reads -3.01
+  // LUFS, and the channels' powers add, so a 1 kHz sine at -X dBFS in both
+  // channels reads -X LUFS.
+  double TemplateLufs;
+  double InputLufs;
+};
+
+std::vector<int16_t> Mixed(std::vector<int16_t> a, const std::vector<int16_t>& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    a[i] = static_cast<int16_t>(a[i] + b[i]);
+  }
+  return a;
+}
+
+const TLoudnessCase kLoudnessCases[] = {
+    {"BothChannelsAtMinus20", SineAt(44100, 3, 1000, 1000, -30), Layout(1, 2, 16),
+     SineAt(44100, 3, 1000, 1000, -20), -30.0, -20.0},
+    // A mono file plays in both channels.
+    {"MonoAtMinus20", SineAt(44100, 3, 1000, 1000, -18), Layout(1, 1, 16),
+     SineAt(44100, 3, 1000, 1000, -20), -18.0, -20.0},
+    {"LeftChannelOnly", SineAt(44100, 3, 1000, 1000, -10), Layout(1, 2, 16),
+     SineAt(44100, 3, 1000, 0, -20), -10.0, -23.0},
+    {"InputAt48k", SineAt(44100, 3, 1000, 1000, -25), Layout(1, 2, 16, false, 48000),
+     SineAt(48000, 3, 1000, 1000, -14), -25.0, -14.0},
+    // Measured as it will sound at the template's rate: the 30 kHz tone does
+    // not pass the resampler, and does not count.
+    {"HighsPastTheNewNyquistFrequency", SineAt(44100, 3, 1000, 1000, -16),
+     Layout(1, 2, 16, false, 96000),
+     Mixed(SineAt(96000, 3, 1000, 1000, -20), SineAt(96000, 3, 30000, 30000, -20)), -16.0, -20.0},
+};
+
+class EncoderLoudnessTest : public testing::TestWithParam<TLoudnessCase> {};
+
+TEST_P(EncoderLoudnessTest, LikePrintsBothAndMatchingReachesTheTemplates) {
+  const TLoudnessCase& c = GetParam();
+  TTestFolder folder;
+  folder.Add({{"Game.XA", BuildXaFile(Pcm(44100), PcmBytes(c.Template))},
+              {"song.wav", WavOf(c.Layout, c.Input)}});
+
+  const TEncoderRun plain =
+      RunEncoder(folder, {"--like", "{dir}Game.XA", "-o", "{dir}a.XA", "{dir}song.wav"});
+  ASSERT_EQ(plain.Result.ExitStatus, 0) << plain.Result.StandardError;
+  const TLoudnessLine measured = ParseLoudness(plain.Result.StandardError);
+  EXPECT_NEAR(measured.Template, c.TemplateLufs, 0.05) << plain.Result.StandardError;
+  EXPECT_NEAR(measured.Input, c.InputLufs, 0.05) << plain.Result.StandardError;
+
+  const TEncoderRun matched = RunEncoder(
+      folder, {"--like", "{dir}Game.XA", "--match-loudness", "-o", "{dir}m.XA", "{dir}song.wav"});
+  ASSERT_EQ(matched.Result.ExitStatus, 0) << matched.Result.StandardError;
+  char gain[32];
+  std::snprintf(gain, sizeof gain, "%+.1f dB", c.TemplateLufs - c.InputLufs);
+  EXPECT_NE(
+      matched.Result.StandardError.find(Expand(
+          "wav2xa: {dir}song.wav: loudness matched, gain " + std::string(gain) + "\n", matched)),
+      std::string::npos)
+      << matched.Result.StandardError;
+
+  // The matched file, measured as a template in its turn, has the game's
+  // loudness; the 16-bit PCM template keeps it to within rounding.
+  const TEncoderRun check =
+      RunEncoder(folder, {"--like", "{dir}m.XA", "-o", "{dir}c.XA", "{dir}song.wav"});
+  ASSERT_EQ(check.Result.ExitStatus, 0) << check.Result.StandardError;
+  EXPECT_NEAR(ParseLoudness(check.Result.StandardError).Template, c.TemplateLufs, 0.15)
+      << check.Result.StandardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, EncoderLoudnessTest, testing::ValuesIn(kLoudnessCases),
+                         TCaseName());
+
+// Raised past full scale, the samples clip, and the line says how many and by
+// how much: the left channel alone at -20 dBFS (-23 LUFS) matched to -1 LUFS
+// goes up by 22 dB, to +2 dBFS.
+TEST(EncoderTest, MatchedLoudnessThatClipsSaysSo) {
+  TTestFolder folder;
+  folder.Add({{"Game.XA", BuildXaFile(Pcm(44100), PcmBytes(SineAt(44100, 3, 1000, 1000, -1)))},
+              {"song.wav", WavFileBytes(44100, SineAt(44100, 3, 1000, 0, -20))}});
+  const TEncoderRun run = RunEncoder(
+      folder, {"--like", "{dir}Game.XA", "--match-loudness", "-o", "{dir}m.XA", "{dir}song.wav"});
+  ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+  const std::string& lines = run.Result.StandardError;
+  EXPECT_NE(lines.find("loudness matched, gain +22.0 dB; "), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" samples past full scale clipped (peak +2.0 dBFS)"), std::string::npos)
+      << lines;
+  // Every sample of the left channel stays within 16 bits, the peaks at full scale.
+  const std::vector<int16_t> left = RunConverter(folder, "m.XA").Tracks[0];
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(*std::max_element(left.begin(), left.end()), 32767);
+}
 
 // A WAV file whose header claims frames that the file holds only as a hole:
 // the sizes are checked before a sample is read or a byte written.

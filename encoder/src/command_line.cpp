@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "resample.h"
+
 const char kUsage[] =
     "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"
     "Usage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"
@@ -10,17 +12,25 @@ const char kUsage[] =
     "                        bits or float of 32 or 64 bits (also extensible), mono\n"
     "                        or stereo; - reads one from standard input\n"
     "  -o, --output FILE     the XA file to write (required; a file, not -)\n"
-    "  --like FILE.XA        take magic, reserved fields, compression and block size\n"
-    "                        from an existing XA file\n"
+    "  --like FILE.XA        take magic, reserved fields, sample rate, compression\n"
+    "                        and block size from an existing XA file\n"
     "  --keep 0|1            copy that track of the --like file byte for byte; the\n"
     "                        one WAV file given becomes the other track\n"
     "  --pcm                 store 16-bit PCM (compression 0) instead of IMA ADPCM\n"
     "  --block-size N        ADPCM block size in bytes: even, at least 8 (default\n"
     "                        2048)\n"
     "  --quality fast|good|best   search effort of the ADPCM encoder (default good)\n"
+    "  --rate N              the output's sample rate in Hz (default: the --like\n"
+    "                        file's, or else TRACK0's); an input of another rate\n"
+    "                        is resampled (libsoxr, very high quality)\n"
+    "  --match-loudness      with --like: scale each input to the integrated\n"
+    "                        loudness (EBU R128) of the template's track; what\n"
+    "                        then passes full scale is clipped, and said\n"
     "  -f, --force           replace an existing output file (it keeps its mode)\n"
     "  -q, --quiet           no progress line (percent done and time left)\n"
     "  -h, --help, --version\n"
+    "With --like, one line on standard error gives the loudness of the template's\n"
+    "track and of each input.\n"
     "The output is written under a temporary name in its folder and takes its name\n"
     "only when whole: a failure or Ctrl-C leaves the folder as it was.\n";
 
@@ -43,6 +53,19 @@ bool ParseBlockSize(const std::string& text, int32_t& blockSize) {
     return false;
   }
   blockSize = static_cast<int32_t>(value);
+  return true;
+}
+
+bool ParseRate(const std::string& text, int64_t& rate) {
+  if (text.empty() || text.size() > 7 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < kMinResampleRate || value > kMaxResampleRate) {
+    return false;
+  }
+  rate = value;
   return true;
 }
 
@@ -87,7 +110,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     const bool takesValue = argument == "-o" || argument == "--output" || argument == "--like" ||
                             argument == "--block-size" || argument == "--quality" ||
-                            argument == "--keep";
+                            argument == "--keep" || argument == "--rate";
     if (takesValue && !valueAttached) {
       if (i + 1 >= arguments.size()) {
         return Failure("option " + argument + " needs a value");
@@ -139,6 +162,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return Failure("--keep is given twice; the other track comes from the WAV file");
       }
       options.Keep = value[0] - '0';
+    } else if (argument == "--rate") {
+      if (!ParseRate(value, options.Rate)) {
+        return Failure("invalid rate \"" + value + "\": a number of Hz from " +
+                       std::to_string(kMinResampleRate) + " to " +
+                       std::to_string(kMaxResampleRate));
+      }
+    } else if (argument == "--match-loudness") {
+      options.MatchLoudness = true;
     } else if (argument == "--pcm") {
       options.Pcm = true;
     } else if (argument == "-f" || argument == "--force") {
@@ -173,6 +204,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   if (!options.Like.empty() && (options.Pcm || options.BlockSizeGiven)) {
     return Failure("--like takes the compression and block size from its file: leave out " +
                    std::string(options.Pcm ? "--pcm" : "--block-size"));
+  }
+  if (!options.Like.empty() && options.Rate != 0) {
+    return Failure("--like takes the sample rate from its file: leave out --rate");
+  }
+  if (options.MatchLoudness && options.Like.empty()) {
+    return Failure("--match-loudness needs --like, the XA file whose loudness to match");
   }
   line.Command = TCommand::Encode;
   return line;

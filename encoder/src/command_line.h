@@ -20,7 +20,9 @@ struct TOptions {
   TQuality Quality = TQuality::Good;
   bool Force = false;
   bool Quiet = false;
-  int Keep = -1;  // the slot of the template copied as it is; -1: none
+  int Keep = -1;     // the slot of the template copied as it is; -1: none
+  int64_t Rate = 0;  // --rate; 0: the template's, or else the first input's
+  bool MatchLoudness = false;
   // Track 0, then track 1; with Keep, the one track that is not kept.
   std::vector<std::string> Inputs;
 };

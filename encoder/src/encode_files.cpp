@@ -1,5 +1,6 @@
 #include "encode_files.h"
 
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -159,6 +160,71 @@ int SlotOf(const TOptions& options, int input) {
   return options.Keep == 0 ? 1 : input;
 }
 
+bool Resamplable(int64_t rate) {
+  return rate >= kMinResampleRate && rate <= kMaxResampleRate;
+}
+
+void Notice(const std::string& text) {
+  const std::string line = "wav2xa: " + text + "\n";
+  WriteStandardError(line.data(), line.size());
+}
+
+// The loudness of the template's track that stands for this input's: the
+// same slot, or else the other one.
+TLoudness TemplateTrackLoudness(const std::string& path, const XaHeader& header, int& track) {
+  if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
+    track = 1 - track;
+  }
+  TFile file;
+  if (!OpenFileForReading(file, path)) {
+    return {};
+  }
+  const TLoudness loudness =
+      MeasureTemplateLoudness(FileSource(file, FileLength(file)), header, track);
+  CloseFile(file);
+  return loudness;
+}
+
+// Measures an input against the template's track of its slot, as it will
+// sound at the output's rate, matches its loudness when asked, and brings it
+// to that rate, each said on standard error.
+TEncodeOutcome AdjustSound(const TOptions& options, const XaHeader& header, int input, int slot,
+                           int64_t inputRate, TStereoSamples& samples) {
+  const std::string name = InputName(options.Inputs[input]);
+  double gain = 1;
+  bool matched = false;
+  if (!options.Like.empty()) {
+    int templateTrack = slot;
+    const TLoudness target = TemplateTrackLoudness(options.Like, header, templateTrack);
+    const TLoudness loudness =
+        inputRate == header.SampleRate
+            ? MeasureLoudness(samples, inputRate)
+            : MeasureResampledLoudness(samples, inputRate, header.SampleRate);
+    Notice(
+        LoudnessNotice(options.Like + "#" + std::to_string(templateTrack), target, name, loudness));
+    if (options.MatchLoudness) {
+      gain = LoudnessGain(loudness, target);
+      matched = target.Measured && loudness.Measured && std::isfinite(target.Lufs) &&
+                std::isfinite(loudness.Lufs);
+    }
+  }
+  TResampled result;
+  if (inputRate != header.SampleRate) {
+    result = ResampleTrack(samples, inputRate, header.SampleRate, gain);
+    if (result.Failed) {
+      return RateMismatch(TRunProblem::ResampleFailed, name, inputRate, "", header.SampleRate);
+    }
+    Notice(ResampledNotice(name, inputRate, header.SampleRate,
+                           options.MatchLoudness ? TResampled{} : result));
+  } else if (gain != 1) {
+    result = ScaleTrack(samples, gain);
+  }
+  if (options.MatchLoudness) {
+    Notice(MatchedNotice(name, matched, gain, result));
+  }
+  return {};
+}
+
 // A PCM track's bytes: the frames as they are, little-endian.
 std::vector<uint8_t> PcmPayload(const TStereoSamples& samples) {
   std::vector<uint8_t> bytes(2 * samples.size());
@@ -200,22 +266,31 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       WriteStandardError(line.data(), line.size());
     }
   }
-  const int64_t rate = open.Inputs[0].Format.SampleRate;
-  if (tracks == 2 && open.Inputs[1].Format.SampleRate != rate) {
-    return RateMismatch(TRunProblem::RatesDiffer, InputName(options.Inputs[1]),
-                        open.Inputs[1].Format.SampleRate, InputName(options.Inputs[0]), rate);
-  }
-  if (!options.Like.empty() && header.SampleRate != rate) {
-    return RateMismatch(TRunProblem::TemplateRate, InputName(options.Inputs[0]), rate, options.Like,
-                        header.SampleRate);
+  // The output's rate: the template's, --rate, or else the first input's; an
+  // input of another rate is resampled to it.
+  const int64_t rate = !options.Like.empty() ? header.SampleRate
+                       : options.Rate != 0   ? options.Rate
+                                             : open.Inputs[0].Format.SampleRate;
+  int64_t outputFrames[2] = {0, 0};
+  for (int track = 0; track < tracks; ++track) {
+    const TWavFormat& format = open.Inputs[track].Format;
+    outputFrames[track] = format.Frames;
+    if (format.SampleRate == rate) {
+      continue;
+    }
+    if (!Resamplable(format.SampleRate) || !Resamplable(rate)) {
+      return RateMismatch(TRunProblem::CannotResample, InputName(options.Inputs[track]),
+                          format.SampleRate, "", rate);
+    }
+    outputFrames[track] = ResampledFrames(format.Frames, format.SampleRate, rate);
   }
   header.SampleRate = static_cast<int32_t>(rate);
 
   int64_t trackBytes[2] = {0, 0};
   int64_t totalFrames = 0;
   for (int track = 0; track < tracks; ++track) {
-    trackBytes[SlotOf(options, track)] = TrackBytes(header, open.Inputs[track].Format.Frames);
-    totalFrames += open.Inputs[track].Format.Frames;
+    trackBytes[SlotOf(options, track)] = TrackBytes(header, outputFrames[track]);
+    totalFrames += outputFrames[track];
   }
   if (options.Keep >= 0) {
     trackBytes[options.Keep] = static_cast<int64_t>(kept.size());
@@ -232,7 +307,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   if (showProgress) {
     progress.Label = ProgressLabel(options.Output, StandardErrorColumns());
     for (int track = 0; track < tracks; ++track) {
-      progress.Total += AdpcmBlockCount(open.Inputs[track].Format.Frames, header.BlockSize);
+      progress.Total += AdpcmBlockCount(outputFrames[track], header.BlockSize);
     }
   }
 
@@ -252,6 +327,11 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
         }
       }
       CloseInput(input);
+      outcome = AdjustSound(options, header, track, SlotOf(options, track), input.Format.SampleRate,
+                            samples);
+      if (outcome.Problem != TRunProblem::None) {
+        return outcome;
+      }
       std::vector<uint8_t>& payload = payloads[SlotOf(options, track)];
       if (header.Compression == CompressionImaAdpcm) {
         payload = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality, ProcessorCount(),

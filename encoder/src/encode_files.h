@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "command_line.h"
+#include "loudness.h"
+#include "resample.h"
 #include "wav_reader.h"
 #include "xa_writer.h"
 
@@ -21,8 +23,8 @@ enum class TRunProblem {
   PipedTooLarge,         // File: standard input, Value: the track bytes when reading stopped
   BadWav,                // File, Wav
   BadTemplate,           // File, Template
-  RatesDiffer,           // File: track 1, OtherFile: track 0, Value and OtherValue their rates
-  TemplateRate,          // File: an input, OtherFile: the template, Value and OtherValue the rates
+  CannotResample,        // File: an input, Value: its rate, OtherValue: the output's
+  ResampleFailed,        // File: an input, Value: its rate, OtherValue: the output's
   TooLarge,              // File: the output, Value: the bytes of the larger track
   OutOfMemory,           // File: the output
   CannotCreate,          // File: the output
@@ -50,6 +52,15 @@ std::string DroppedBytesNotice(const std::string& file, int64_t bytes);
 // The lines that say what was odd in a WAV file read anyway, the partial last
 // frame's among them, each without the program's name.
 std::vector<std::string> WavNotices(const std::string& file, const TWavFormat& format);
+
+// The lines that tell what was done to an input's sound, without the
+// program's name.
+std::string ResampledNotice(const std::string& file, int64_t from, int64_t to,
+                            const TResampled& resampled);
+std::string LoudnessNotice(const std::string& templateTrack, const TLoudness& templateLoudness,
+                           const std::string& file, const TLoudness& loudness);
+std::string MatchedNotice(const std::string& file, bool matched, double gain,
+                          const TResampled& scaled);
 
 // The line the user reads for a failed run, without the program's name.
 std::string RunProblemText(const TEncodeOutcome& outcome);

@@ -1,4 +1,5 @@
 // Every line that tells the user what went wrong, in one place.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -137,6 +138,58 @@ std::vector<std::string> WavNotices(const std::string& file, const TWavFormat& f
   return lines;
 }
 
+namespace {
+
+// How a loudness shows in every line, the one place for its form.
+std::string LoudnessText(const TLoudness& loudness) {
+  if (!loudness.Measured) {
+    return "not measured";
+  }
+  if (!std::isfinite(loudness.Lufs)) {
+    return "silent";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f LUFS", loudness.Lufs);
+  return text;
+}
+
+std::string Decibels(double ratio, const char* unit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%+.1f %s", 20 * std::log10(ratio), unit);
+  return text;
+}
+
+// What clipping did, or nothing.
+std::string ClippedNote(const TResampled& result) {
+  if (result.Clipped == 0) {
+    return "";
+  }
+  return "; " + std::to_string(result.Clipped) + " samples past full scale clipped (peak " +
+         Decibels(result.Peak, "dBFS") + ")";
+}
+
+}  // namespace
+
+std::string ResampledNotice(const std::string& file, int64_t from, int64_t to,
+                            const TResampled& resampled) {
+  return file + ": resampled from " + std::to_string(from) + " Hz to " + std::to_string(to) +
+         " Hz" + ClippedNote(resampled);
+}
+
+std::string LoudnessNotice(const std::string& templateTrack, const TLoudness& templateLoudness,
+                           const std::string& file, const TLoudness& loudness) {
+  return "loudness: " + templateTrack + " " + LoudnessText(templateLoudness) + ", " + file + " " +
+         LoudnessText(loudness);
+}
+
+std::string MatchedNotice(const std::string& file, bool matched, double gain,
+                          const TResampled& scaled) {
+  if (!matched) {
+    return file + ": loudness not matched: it or the template's track is silent or not measured";
+  }
+  return file + ": loudness matched, gain " + Decibels(gain, "dB") + ClippedNote(scaled);
+}
+
 std::string RunProblemText(const TEncodeOutcome& outcome) {
   const std::string& file = outcome.File;
   const std::string rate = std::to_string(outcome.Value);
@@ -166,14 +219,12 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
       return file + ": " + WavText(outcome.Wav);
     case TRunProblem::BadTemplate:
       return file + ": " + TemplateText(outcome.Template);
-    case TRunProblem::RatesDiffer:
-      return file + ": sample rate " + rate + " Hz differs from " + otherRate + " Hz of " +
-             outcome.OtherFile + "; both tracks share one rate: resample first (e.g. sox " + file +
-             " -r " + otherRate + " resampled.wav)";
-    case TRunProblem::TemplateRate:
-      return file + ": sample rate " + rate + " Hz differs from " + otherRate + " Hz of " +
-             outcome.OtherFile + " (--like), so it would play at the wrong speed: resample " +
-             "first (e.g. sox " + file + " -r " + otherRate + " resampled.wav)";
+    case TRunProblem::CannotResample:
+      return file + ": cannot resample from " + rate + " Hz to " + otherRate +
+             " Hz: wav2xa resamples between " + std::to_string(kMinResampleRate) + " and " +
+             std::to_string(kMaxResampleRate) + " Hz";
+    case TRunProblem::ResampleFailed:
+      return file + ": resampling from " + rate + " Hz to " + otherRate + " Hz failed";
     case TRunProblem::TooLarge:
       return file + ": tracks of " + rate +
              " bytes would not fit the XA header's signed 32-bit offsets and sizes; nothing "

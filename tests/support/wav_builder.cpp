@@ -124,10 +124,11 @@ std::vector<double> ValuesOf(const std::vector<int16_t>& samples) {
   return values;
 }
 
-std::vector<int16_t> ToneFrames(int frames, double leftHz, double rightHz, double amplitude) {
+std::vector<int16_t> ToneFrames(int frames, double leftHz, double rightHz, double amplitude,
+                                double rate) {
   std::vector<int16_t> samples;
   for (int f = 0; f < frames; ++f) {
-    const double t = f / 44100.0;
+    const double t = f / rate;
     samples.push_back(
         static_cast<int16_t>(std::lround(amplitude * std::sin(2 * kPi * leftHz * t))));
     samples.push_back(

@@ -39,7 +39,8 @@ TBytes EncodeValues(const TWavLayout& layout, const std::vector<double>& values)
 std::vector<double> ValuesOf(const std::vector<int16_t>& samples);
 
 // Sounds, interleaved stereo 16-bit.
-std::vector<int16_t> ToneFrames(int frames, double leftHz, double rightHz, double amplitude);
+std::vector<int16_t> ToneFrames(int frames, double leftHz, double rightHz, double amplitude,
+                                double rate = 44100);
 std::vector<int16_t> NoiseFrames(int frames, double amplitude, uint32_t seed);
 std::vector<int16_t> SquareFrames(int frames, int period);
 
