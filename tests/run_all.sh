@@ -123,6 +123,9 @@ steps_done() {
 # The suites run side by side, so that one program may take several times as
 # long as alone: their time bounds, which are there to end a hang, stretch.
 export SONDREL_TEST_TIME_SCALE=${SONDREL_TEST_TIME_SCALE:-4}
+# So does a new Wine prefix's boot, which in the guest kernel beside the other
+# steps can take more than Wine's own five minutes.
+export SONDREL_WINEBOOT_SECONDS=${SONDREL_WINEBOOT_SECONDS:-900}
 
 rm -rf "$logs"
 mkdir -p "$logs"

@@ -114,6 +114,10 @@ mkdir -p "$work/share"
 {
   echo 'set -u'
   printf 'export PATH=%q HOME=/root TERM=dumb LANG=C.UTF-8\n' "$PATH"
+  # The project's own settings go along, such as the test command's time scale.
+  for name in $(compgen -e | grep '^SONDREL_'); do
+    printf 'export %s=%q\n' "$name" "${!name}"
+  done
   printf 'cd %q || exit 1\n' "$PWD"
   cat <<'COPY'
 find "$PWD" -xdev -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 2>/dev/null |
