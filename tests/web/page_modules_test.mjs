@@ -13,7 +13,9 @@ import { top } from "./fixtures.mjs";
 
 const pageFolder = resolve(top, "web/page");
 const { createJobQueue } = await import(join(pageFolder, "job_queue.js"));
-const { createFileReader, chunkSize, readAheadBudget, wholeFileLimit } = await import(join(pageFolder, "file_reader.js"));
+const { createFileReader, chunkSize, readAheadBudget, wholeFileLimit } = await import(
+  join(pageFolder, "file_reader.js")
+);
 const { convertMessage, encodeReplies, protocol } = await import(join(pageFolder, "protocol.js"));
 const { linkModules } = await import(resolve(top, "web/link_modules.mjs"));
 
@@ -145,7 +147,8 @@ describe("the job queue", () => {
     { name: "an error event", fail: (worker) => worker.fail("out of memory") },
     {
       name: "the worker's failed message",
-      fail: (worker) => worker.answer({ type: protocol.failed, job: worker.posted[0].message.job, reason: "out of memory" }),
+      fail: (worker) =>
+        worker.answer({ type: protocol.failed, job: worker.posted[0].message.job, reason: "out of memory" }),
     },
   ];
   for (const failure of failures) {
@@ -198,7 +201,10 @@ describe("reading ahead", () => {
       await settle();
       const read = q.readerWorker().posted.map(({ message }) => files.indexOf(message.file));
       assert.deepEqual(read, plan.read);
-      const sentAsTheyAre = q.converter().posted.filter(({ message }) => message.file).map(({ message }) => files.indexOf(message.file));
+      const sentAsTheyAre = q
+        .converter()
+        .posted.filter(({ message }) => message.file)
+        .map(({ message }) => files.indexOf(message.file));
       assert.deepEqual(sentAsTheyAre, plan.asTheyAre);
       for (const { message } of q.readerWorker().posted) {
         assert.equal(message.chunks.length, Math.ceil(message.file.size / chunkSize));
@@ -274,12 +280,30 @@ describe("the protocol", () => {
     const f = file(12);
     const read = convertMessage(4, f, { chunks, chunkSize: 8 }, "Music/A.XA", { wanted: "A.XA#0.wav" });
     assert.deepEqual(read, {
-      message: { type: protocol.convert, job: 4, chunks, chunkSize: 8, size: 12, file: null, path: "Music/A.XA", wanted: "A.XA#0.wav" },
+      message: {
+        type: protocol.convert,
+        job: 4,
+        chunks,
+        chunkSize: 8,
+        size: 12,
+        file: null,
+        path: "Music/A.XA",
+        wanted: "A.XA#0.wav",
+      },
       transfer: chunks,
     });
     const unread = convertMessage(5, f, null, "A.XA", { streaming: true });
     assert.deepEqual(unread, {
-      message: { type: protocol.convert, job: 5, chunks: null, chunkSize: 0, size: 12, file: f, path: "A.XA", streaming: true },
+      message: {
+        type: protocol.convert,
+        job: 5,
+        chunks: null,
+        chunkSize: 0,
+        size: 12,
+        file: f,
+        path: "A.XA",
+        streaming: true,
+      },
       transfer: [],
     });
   });
@@ -306,9 +330,30 @@ describe("the page's module linker", () => {
 
   test("each module once, after those it imports, its own names kept inside it", () => {
     const script = link({
-      "main.js": 'import { count as counted, bump } from "./counter.js";\nimport { label } from "./label.js";\nbump();\nbump();\nresult.push(label(counted()));\n',
-      "label.js": 'import { count } from "./counter.js";\nconst hidden = "n=";\nexport function label(n) {\n  return hidden + n + "/" + count();\n}\n',
-      "counter.js": "let total = 0;\nconst hidden = 1;\nexport const bump = () => {\n  total += hidden;\n};\nexport function count() {\n  return total;\n}\n",
+      "main.js": [
+        'import { count as counted, bump } from "./counter.js";',
+        'import { label } from "./label.js";',
+        "bump();",
+        "bump();",
+        "result.push(label(counted()));",
+      ].join("\n"),
+      "label.js": [
+        'import { count } from "./counter.js";',
+        'const hidden = "n=";',
+        "export function label(n) {",
+        '  return hidden + n + "/" + count();',
+        "}",
+      ].join("\n"),
+      "counter.js": [
+        "let total = 0;",
+        "const hidden = 1;",
+        "export const bump = () => {",
+        "  total += hidden;",
+        "};",
+        "export function count() {",
+        "  return total;",
+        "}",
+      ].join("\n"),
     });
     const result = [];
     runInNewContext(script, { result });
