@@ -1,12 +1,15 @@
 // Puts sondrel.html together: the page's HTML with its CSS and the page's
-// script (encoder_pool.js, then page.js) inline, and the worker's script (the
-// module with its WebAssembly, fflate's ZIP writer, encoder_worker.js, then
-// worker.js) as a text block that the page turns into a Worker. One file,
-// which needs nothing beside it.
+// script (main.js and the modules it imports) inline, and two text blocks that
+// the page turns into Workers: the converter's (the module with its
+// WebAssembly, fflate's ZIP writer, then worker.js and its modules) and the
+// reader's (reader_worker.js). The modules of web/page are linked into classic
+// scripts by link_modules.mjs. One file, which needs nothing beside it.
 //
 //   node assemble_page.mjs WEB_SOURCE_FOLDER MODULE_JS VERSION OUTPUT_HTML
 import { readFileSync, writeFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
+
+import { linkModules } from "./link_modules.mjs";
 
 const [webFolder, moduleFile, version, output] = process.argv.slice(2);
 
@@ -31,16 +34,24 @@ function inline(name, text) {
   return text;
 }
 
-const script = (name) => inline(name, read(join(webFolder, "page", name)));
+function linked(entry) {
+  try {
+    return inline(entry, linkModules(join(webFolder, "page"), entry));
+  } catch (error) {
+    console.error(`assemble_page: ${error.message}`);
+    process.exit(1);
+  }
+}
+
 const workerScript = inline(moduleFile, read(moduleFile)) + "\n" +
   inline(fflateFile, read(fflateFile)) + "\n" +
-  script("encoder_worker.js") + "\n" +
-  script("worker.js");
+  linked("worker.js");
 const parts = {
   "@VERSION@": version,
   "/*@STYLE@*/": read(join(webFolder, "page", "style.css")),
   "/*@WORKER@*/": workerScript,
-  "/*@PAGE@*/": script("encoder_pool.js") + "\n" + script("page.js"),
+  "/*@READER@*/": linked("reader_worker.js"),
+  "/*@PAGE@*/": linked("main.js"),
 };
 let page = read(join(webFolder, "page", "sondrel.html"));
 for (const [mark, text] of Object.entries(parts)) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the web page's suites: its WebAssembly module alone in Node.js, and
+# Runs the web page's suites: its modules and its WebAssembly module alone in Node.js, and
 # sondrel.html in Debian's Chromium driven by playwright-core, both against
 # the native programs. Needs the web build, the native build (its xa2wav,
 # wav2xa and end-to-end suite, which writes the fixtures) and the npm
@@ -30,4 +30,4 @@ done
   exit 1
 }
 # One file at a time: the page's cases keep a browser busy.
-node --test --test-concurrency=1 tests/web/module_test.mjs tests/web/page_test.mjs
+node --test --test-concurrency=1 tests/web/page_modules_test.mjs tests/web/module_test.mjs tests/web/page_test.mjs

@@ -1,12 +1,12 @@
 // The encoder's side of the page: the pool of workers that search the XA
 // file's blocks, and the browser's own decoder for the sound files that are no
-// WAV files the encoder reads. Part of the page's script, before page.js.
-"use strict";
+// WAV files the encoder reads.
+import { protocol, workerNames } from "./protocol.js";
 
 // A worker per processor, made from the worker's own script; each serves
 // ranges of blocks over one end of a channel, whose other end goes to the
 // converter's worker, which hands the ranges out and puts the file together.
-function startEncoderPool(count, failed) {
+export function startEncoderPool(workerUrl, count, failed) {
   const workers = [];
   const ports = [];
   let stopped = false;
@@ -18,7 +18,7 @@ function startEncoderPool(count, failed) {
   };
   for (let i = 0; i < count; ++i) {
     const channel = new MessageChannel();
-    const worker = new Worker(workerUrl, { name: "encoder" });
+    const worker = new Worker(workerUrl, { name: workerNames.encoder });
     // The first failure ends the pool and the encoding; the others are its echoes.
     worker.onerror = (event) => {
       event.preventDefault();
@@ -27,7 +27,7 @@ function startEncoderPool(count, failed) {
         failed(event.message || "a worker of the encoder stopped");
       }
     };
-    worker.postMessage({ type: "serve-ranges", port: channel.port2 }, [channel.port2]);
+    worker.postMessage({ type: protocol.serveRanges, port: channel.port2 }, [channel.port2]);
     workers.push(worker);
     ports.push(channel.port1);
   }
@@ -36,7 +36,7 @@ function startEncoderPool(count, failed) {
 
 // The processors to encode on: as many workers as the device has, within
 // what the encoder's memory budget holds.
-function encoderWorkerCount(affordable) {
+export function encoderWorkerCount(affordable) {
   return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, affordable));
 }
 
@@ -67,9 +67,9 @@ async function decodeAudio(file, rate) {
 }
 
 // The tracks that the converter's worker asked the browser to decode (the
-// message "encode-decode"), decoded at its rate: the reply, with a notice for
+// message encodeDecode), decoded at its rate: the reply, with a notice for
 // each, or the problem of the first that the browser cannot decode.
-async function decodeForEncoder(message, inputs) {
+export async function decodeForEncoder(message, inputs) {
   const tracks = [];
   const notices = [];
   for (const { track, fromRate, refusal } of message.tracks) {

@@ -4,7 +4,9 @@
 // for what the browser must decode, and hands the blocks out in ranges to the
 // pool of encoder workers, over a port each, then puts the file together. A
 // worker of the pool only searches the ranges that come over its port.
-"use strict";
+import { encodeReplies, protocol } from "./protocol.js";
+
+const reader = new FileReaderSync();
 
 // The folders of the module's file system that the encoder's files lie in.
 const encoderFolders = ["/input/track0/", "/input/track1/", "/input/template/"];
@@ -22,7 +24,7 @@ const rangesPerWorker = 8;
 // The page's replies to the encoding at hand, which come while it runs, so
 // they pass by the queue of jobs; one that comes before it is awaited waits
 // for it, and one for an encoding that has ended is dropped.
-const replyTypes = new Set(["encode-decoded", "encode-ports"]);
+const replyTypes = new Set(encodeReplies);
 let encodingJob = 0;
 const arrivedReplies = new Map();
 const awaitedReplies = new Map();
@@ -34,7 +36,7 @@ function pageReply(type) {
 }
 
 // True when the message is a reply to an encoding, taken here.
-function takeReply(message) {
+export function takeReply(message) {
   if (!replyTypes.has(message.type)) {
     return false;
   }
@@ -102,7 +104,7 @@ function encoderCalls(module) {
 // file's order, each handed to the next worker that is free, two at a time,
 // so that none waits for the next; their blocks go where the whole track's
 // would be. The bar and the time left move as ranges come back.
-function encodeBlocks(module, ports, quality) {
+function encodeBlocks(module, ports, quality, post) {
   const { number, call } = encoderCalls(module);
   const blockSize = number("SondrelEncodeBlockSize");
   const framesPerBlock = number("SondrelEncodeFramesPerBlock");
@@ -153,7 +155,7 @@ function encodeBlocks(module, ports, quality) {
         done += count;
         const seconds = (performance.now() - started) / 1000;
         const left = call("SondrelTimeLeft", "string", ["number", "number", "number"], [seconds, done, total]);
-        post({ type: "progress", percent: Math.floor((100 * done) / total), left });
+        post({ type: protocol.progress, percent: Math.floor((100 * done) / total), left });
         give(port);
         if (running === 0 && next >= ranges.length) {
           resolve();
@@ -168,9 +170,10 @@ function encodeBlocks(module, ports, quality) {
   });
 }
 
-// One encoding, from the message "encode" of the page to "encoded" with the
-// XA file's bytes or "encode-failed" with the line that says why.
-async function encode(module, message) {
+// One encoding, from the message encode of the page to encoded with the XA
+// file's bytes or encodeFailed with the line that says why; post sends the
+// page the messages of the job at hand.
+export async function encode(module, message, post) {
   const { FS } = module;
   const { call, number, line, refuse } = encoderCalls(module);
   const { output, quality, inputs, like } = message;
@@ -184,7 +187,7 @@ async function encode(module, message) {
   const readFile = (file) => new Uint8Array(reader.readAsArrayBuffer(file));
   const notice = () => {
     if (line() !== "") {
-      post({ type: "notice", line: line() });
+      post({ type: protocol.notice, line: line() });
     }
   };
   try {
@@ -198,7 +201,7 @@ async function encode(module, message) {
     }
     // The pool starts while the files are read.
     if (number("SondrelEncodeBlockSize") > 0) {
-      post({ type: "encode-pool", workers: number("SondrelEncodeWorkers") });
+      post({ type: protocol.encodePool, workers: number("SondrelEncodeWorkers") });
     }
     const forTheBrowser = [];
     for (let track = 0; track < 2; ++track) {
@@ -221,8 +224,8 @@ async function encode(module, message) {
     }
     if (forTheBrowser.length > 0) {
       const rate = number("SondrelEncodeTargetRate");
-      post({ type: "encode-decode", rate, tracks: forTheBrowser });
-      const decoded = await pageReply("encode-decoded");
+      post({ type: protocol.encodeDecode, rate, tracks: forTheBrowser });
+      const decoded = await pageReply(protocol.encodeDecoded);
       if (decoded.problem) {
         throw new EncodeRefusal(decoded.problem);
       }
@@ -239,9 +242,9 @@ async function encode(module, message) {
       refuse();
     }
     if (number("SondrelEncodeBlockSize") > 0) {
-      ports = (await pageReply("encode-ports")).ports;
+      ports = (await pageReply(protocol.encodePorts)).ports;
       try {
-        await encodeBlocks(module, ports, quality);
+        await encodeBlocks(module, ports, quality, post);
       } catch (error) {
         call("SondrelEncodeOutOfMemory", null, ["string"], [output]);
         refuse();
@@ -253,12 +256,12 @@ async function encode(module, message) {
     }
     const at = number("SondrelEncodeFile") >>> 0;
     const bytes = module.HEAPU8.slice(at, at + size);
-    post({ type: "encoded", bytes }, [bytes.buffer]);
+    post({ type: protocol.encoded, bytes }, [bytes.buffer]);
   } catch (error) {
     if (!(error instanceof EncodeRefusal)) {
       throw error;
     }
-    post({ type: "encode-failed", line: error.message });
+    post({ type: protocol.encodeFailed, line: error.message });
   } finally {
     encodingJob = 0;
     awaitedReplies.clear();
@@ -275,7 +278,7 @@ async function encode(module, message) {
 
 // A worker of the pool: searches each range of blocks that comes over the
 // port, one after the other, and sends its blocks back.
-async function serveRanges(modulePromise, port) {
+export async function serveRanges(modulePromise, port) {
   let module;
   try {
     module = await modulePromise;

@@ -1,7 +1,9 @@
 // The page's worker, after the module's own script (SondrelModule): runs the
 // converter and the encoder, one job at a time, and posts to the page what
 // they make as they make it. The page starts a new worker after any failure.
-"use strict";
+// SondrelModule and fflate are the scripts before it.
+import { encode, serveRanges, takeReply } from "./encoder_worker.js";
+import { protocol } from "./protocol.js";
 
 // The job at hand: its number, and its file: the bytes the page read, in
 // chunks, or else the browser's File, read here piece by piece.
@@ -78,7 +80,7 @@ function startZip() {
     // Our own pieces pass through and can be handed over; fflate's records
     // are copied, since it may keep them.
     const bytes = chunk === ownPiece ? chunk : chunk.slice();
-    post({ type: "zip-bytes", bytes }, [bytes.buffer]);
+    post({ type: protocol.zipBytes, bytes }, [bytes.buffer]);
   });
 }
 
@@ -89,13 +91,13 @@ function endZip() {
     zipProblem = "the ZIP was begun by a worker that has stopped";
   }
   zip = null;
-  post({ type: "zip-done", problem: zipProblem });
+  post({ type: protocol.zipDone, problem: zipProblem });
 }
 
 const modulePromise = SondrelModule({
   readPageFile,
   onText(bytes) {
-    post({ type: "text", text: textDecoder.decode(bytes) });
+    post({ type: protocol.text, text: textDecoder.decode(bytes) });
   },
   onOutputCreated(output, name) {
     outputs.set(output, { name, size: 0, pieces: name === wanted ? [] : null, committed: false });
@@ -131,13 +133,13 @@ const modulePromise = SondrelModule({
       zipEntry = null;
     }
     const blob = committed && pieces ? new Blob(pieces, { type: "audio/wav" }) : null;
-    post({ type: "wav", name, size, committed, blob });
+    post({ type: protocol.wav, name, size, committed, blob });
   },
   print(text) {
-    post({ type: "notice", line: text });
+    post({ type: protocol.notice, line: text });
   },
   printErr(text) {
-    post({ type: "notice", line: text });
+    post({ type: protocol.notice, line: text });
   },
 });
 
@@ -145,9 +147,9 @@ const modulePromise = SondrelModule({
 // tracks: the module's memory holds one track at a time, not the whole file
 // besides, and a file that cannot be read gets the converter's own lines.
 function convert(module, message) {
-  // The ZIP went with a worker that stopped: "zip-end" says so.
+  // The ZIP went with a worker that stopped: zipEnd says so.
   if (message.streaming && !zip) {
-    post({ type: "converted", status: -1, chunks: message.chunks }, message.chunks || []);
+    post({ type: protocol.converted, status: -1, chunks: message.chunks }, message.chunks || []);
     return;
   }
   wanted = message.wanted || null;
@@ -164,7 +166,7 @@ function convert(module, message) {
       [pageSize, message.path],
     );
     // The page reads its next files into the chunks again.
-    post({ type: "converted", status, chunks: message.chunks }, message.chunks || []);
+    post({ type: protocol.converted, status, chunks: message.chunks }, message.chunks || []);
   } finally {
     pageChunks = null;
     pageFile = null;
@@ -182,29 +184,29 @@ async function runJob(message) {
   try {
     module = await modulePromise;
   } catch (error) {
-    postMessage({ type: "failed", job: message.job, reason: String(error) });
+    postMessage({ type: protocol.failed, job: message.job, reason: String(error) });
     return;
   }
   job = message.job;
   try {
-    if (message.type === "convert") {
+    if (message.type === protocol.convert) {
       convert(module, message);
-    } else if (message.type === "zip-begin") {
+    } else if (message.type === protocol.zipBegin) {
       startZip();
-      post({ type: "zip-done", problem: "" });
-    } else if (message.type === "zip-end") {
+      post({ type: protocol.zipDone, problem: "" });
+    } else if (message.type === protocol.zipEnd) {
       endZip();
-    } else if (message.type === "encode") {
-      await encode(module, message);
+    } else if (message.type === protocol.encode) {
+      await encode(module, message, post);
     }
   } catch (error) {
-    post({ type: "failed", reason: String(error) });
+    post({ type: protocol.failed, reason: String(error) });
   }
 }
 
 onmessage = (event) => {
   const message = event.data;
-  if (message.type === "serve-ranges") {
+  if (message.type === protocol.serveRanges) {
     // A worker of the encoder's pool, which searches ranges of blocks only.
     serveRanges(modulePromise, message.port);
   } else if (!takeReply(message)) {
