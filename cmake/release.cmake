@@ -33,8 +33,10 @@ foreach(platform IN ITEMS win32 win64 web linux)
   set(platform_options)
   if(platform STREQUAL "linux")
     # The hardening that Debian builds its own packages with.
+    # wav2xa's two libraries built in, so that the tarball's programs run
+    # where the libraries are not installed, as the Debian package's do.
     set(platform_options "-DCMAKE_CXX_FLAGS=-D_FORTIFY_SOURCE=2 -fstack-protector-strong"
-      "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now")
+      "-DCMAKE_EXE_LINKER_FLAGS=-Wl,-z,relro,-z,now" -DSONDREL_LIBRARIES_FROM_SOURCE=ON)
   elseif(platform STREQUAL "win32")
     set(platform_options -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake)
   elseif(platform STREQUAL "win64")
