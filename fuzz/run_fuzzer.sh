@@ -41,7 +41,8 @@ if [ "${SONDREL_FUZZ_BUILT:-0}" != 1 ]; then
     -DSONDREL_FUZZ=ON -DSONDREL_SANITIZE=$sanitize -DSONDREL_BENCH=OFF -DBUILD_TESTING=OFF \
     -DSONDREL_WERROR=ON >/dev/null
   if [ "$target" = --build ]; then
-    exec cmake --build "$build" -j "${JOBS:-$(nproc)}"
+    exec cmake --build "$build" -j "${JOBS:-$(nproc)}" --target xa_file_fuzzer \
+      xa_differential_fuzzer wav_reader_fuzzer wav_differential_fuzzer make_seed_corpus make_wav_seeds
   fi
   cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${target}_fuzzer" "$generator"
 fi

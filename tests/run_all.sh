@@ -220,12 +220,14 @@ sanitize() {
 start_step sanitize "native suites under AddressSanitizer and UndefinedBehaviorSanitizer" sanitize
 
 # The differential targets compare with a plain model of the rules, so that a
-# wrong answer is a finding as a crash is. Built once, then run side by side.
+# wrong answer is a finding as a crash is. Built once, then run side by side,
+# half a minute each: from the seeds alone they find every fault planted in
+# the decoder within a tenth of a second (docs/robustness.md).
 fuzz() {
   local target status=0
   JOBS=$processors bash fuzz/run_fuzzer.sh --build || return 1
   for target in xa_file xa_differential wav_reader wav_differential; do
-    SONDREL_FUZZ_BUILT=1 bash fuzz/run_fuzzer.sh "$target" "${FUZZ_SECONDS:-60}" \
+    SONDREL_FUZZ_BUILT=1 bash fuzz/run_fuzzer.sh "$target" "${FUZZ_SECONDS:-30}" \
       >"$logs/fuzz_$target.log" 2>&1 &
   done
   for target in xa_file xa_differential wav_reader wav_differential; do
