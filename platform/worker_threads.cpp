@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "worker_thread.h"
+#include "worker_threads_platform.h"
 
 namespace {
 
