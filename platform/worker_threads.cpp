@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "worker_thread.h"
+#include "worker_threads_platform.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void RunWorkers(int count, void (*work)(void* context, int worker), void* contex
     if (thread == nullptr) {
       break;  // the workers that did start share the jobs
     }
-    shares.push_back({work, context, index, thread});
+    shares.push_back({.Work = work, .Context = context, .Index = index, .Thread = thread});
   }
   for (TWorkerShare& share : shares) {
     HandToWorker(share.Thread, RunShare, &share);

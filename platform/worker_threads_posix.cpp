@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "worker_thread.h"
+#include "worker_threads_platform.h"
 #include "worker_threads.h"
 
 struct TWorker {

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-#include "worker_thread.h"
+#include "worker_threads_platform.h"
 #include "worker_threads.h"
 
 struct TWorker {

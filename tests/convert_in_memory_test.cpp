@@ -168,13 +168,13 @@ class ConvertInMemory : public testing::TestWithParam<TInMemoryCase> {};
 TEST_P(ConvertInMemory, LinesFilesAndOutcome) {
   const TInMemoryCase& c = GetParam();
   TMemorySink lines;
-  TConsole console{&lines, false, {}};
+  TConsole console{.Output = &lines, .ShowsAtOnce = false};
   TMemoryOutputs outputs;
   outputs.Refused = c.Outputs.Refused;
   outputs.Capacity = c.Outputs.Capacity;
   outputs.CloseFails = c.Outputs.CloseFails;
   TSampleStream stream;
-  TConversion conversion{console, outputs, stream};
+  TConversion conversion{.Console = console, .Outputs = outputs, .Stream = stream};
   TMemorySource input(c.Input.data(), c.Input.size());
   TRunOutcome run;
 
@@ -201,10 +201,10 @@ TEST(ConvertInMemoryStops, ConsoleThatCannotBeWritten) {
   for (size_t capacity : {size_t{0}, size_t{10}, size_t{30}}) {
     TMemorySink lines;
     lines.Capacity = capacity;
-    TConsole console{&lines, true, {}};
+    TConsole console{.Output = &lines, .ShowsAtOnce = true};
     TMemoryOutputs outputs;
     TSampleStream stream;
-    TConversion conversion{console, outputs, stream};
+    TConversion conversion{.Console = console, .Outputs = outputs, .Stream = stream};
     TMemorySource source(input.data(), input.size());
     TRunOutcome run;
     EXPECT_FALSE(ConvertXaFile(conversion, source, "in.XA", run)) << capacity;
@@ -240,10 +240,10 @@ class TFailingSource : public TByteSource {
 TEST(ConvertInMemoryReasons, ReadErrorKeepsTheSystemsReason) {
   TFailingSource input(XaHeaderBytes(WithTrack(Pcm(), 0, 40, 8)));
   TMemorySink lines;
-  TConsole console{&lines, false, {}};
+  TConsole console{.Output = &lines, .ShowsAtOnce = false};
   TMemoryOutputs outputs;
   TSampleStream stream;
-  TConversion conversion{console, outputs, stream};
+  TConversion conversion{.Console = console, .Outputs = outputs, .Stream = stream};
   TRunOutcome run;
   EXPECT_TRUE(ConvertXaFile(conversion, input, "in.XA", run));
   ASSERT_TRUE(FlushConsole(console));
@@ -309,11 +309,11 @@ TEST_P(ConvertInMemoryStreaming, SameBytesAsOneWholeDecoding) {
   const bool fails = c.Capacity < wav0.size();
 
   TMemorySink lines;
-  TConsole console{&lines, false, {}};
+  TConsole console{.Output = &lines, .ShowsAtOnce = false};
   TMemoryOutputs outputs;
   outputs.Capacity = c.Capacity;
   TSampleStream stream;
-  TConversion conversion{console, outputs, stream};
+  TConversion conversion{.Console = console, .Outputs = outputs, .Stream = stream};
   TMemorySource source(input.data(), input.size());
   TRunOutcome run;
   ASSERT_TRUE(ConvertXaFile(conversion, source, "in.XA", run));
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Converter, ConvertInMemoryStreaming, testing::ValuesIn(
 // reused, grown or not, by the inputs after it.
 TEST(ConvertInMemoryStreamingRun, OneStreamForInputsOfEveryBlockSize) {
   TMemorySink lines;
-  TConsole console{&lines, false, {}};
+  TConsole console{.Output = &lines, .ShowsAtOnce = false};
   TSampleStream stream;
   const std::pair<int32_t, size_t> kInputs[] = {
       {36, 2 * BlocksPerPiece(36) + 5}, {1100000, 2}, {2048, 2 * BlocksPerPiece(2048) + 1}, {8, 9}};
@@ -343,7 +343,7 @@ TEST(ConvertInMemoryStreamingRun, OneStreamForInputsOfEveryBlockSize) {
     const TBytes track = NoiseBlocks(blocks, blockSize, ++seed);
     const TBytes input = BuildXaFile(Adpcm(blockSize), track);
     TMemoryOutputs outputs;
-    TConversion conversion{console, outputs, stream};
+    TConversion conversion{.Console = console, .Outputs = outputs, .Stream = stream};
     TMemorySource source(input.data(), input.size());
     TRunOutcome run;
     ASSERT_TRUE(ConvertXaFile(conversion, source, "in.XA", run)) << blockSize;

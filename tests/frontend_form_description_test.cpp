@@ -269,7 +269,10 @@ TEST_F(Form1Description, TheForm) {
   EXPECT_EQ(form.Position, TPosition::ScreenCenter);
   EXPECT_EQ(form.BorderStyle, TBorderStyle::Single);
   EXPECT_EQ(form.Color, (TColor{15, 0}));  // COLOR_BTNFACE
-  EXPECT_EQ(form.Font, (TFontSettings{"MS Sans Serif", -11, {8, 0}, 1, 0}));
+  EXPECT_EQ(
+      form.Font,
+      (TFontSettings{
+          .Name = "MS Sans Serif", .Height = -11, .Color = {8, 0}, .Charset = 1, .Style = 0}));
   EXPECT_EQ(form.Events,
             (std::vector<std::pair<std::string, std::string>>{{"OnActivate", "FormActivate"}}));
 }
@@ -309,10 +312,11 @@ TEST_F(Form1Description, Settings) {
   EXPECT_TRUE(label2.AutoSize);
   EXPECT_FALSE(label2.ParentFont);
   EXPECT_EQ(label2.Cursor, TCursor::HandPoint);
-  EXPECT_EQ(
-      label2.Font,
-      (TFontSettings{
-          "MS Sans Serif", -11, {-1, 0x800000}, 1, static_cast<unsigned>(TFontStyle::Underline)}));
+  EXPECT_EQ(label2.Font, (TFontSettings{.Name = "MS Sans Serif",
+                                        .Height = -11,
+                                        .Color = {-1, 0x800000},
+                                        .Charset = 1,
+                                        .Style = static_cast<unsigned>(TFontStyle::Underline)}));
 
   const TComponentSettings& edit1 = Find(settings, "Edit1");
   EXPECT_TRUE(edit1.ReadOnly);

@@ -66,7 +66,7 @@ const TNibbleCase kNibbleCases[] = {
 
 TEST(DecodeNibble, WorkedCases) {
   for (const TNibbleCase& c : kNibbleCases) {
-    AdpcmChannelState state = {c.Predictor, c.StepIndex, 0};
+    AdpcmChannelState state = {.Predictor = c.Predictor, .StepIndex = c.StepIndex, .Reserved = 0};
     DecodeNibble(state, c.Nibble);
     EXPECT_EQ(state.Predictor, c.ExpectedPredictor)
         << "from " << c.Predictor << " at index " << int(c.StepIndex) << ", nibble " << c.Nibble;
@@ -77,10 +77,10 @@ TEST(DecodeNibble, WorkedCases) {
 
 TEST(DecodeNibble, IndexLimitsForEveryCode) {
   for (unsigned nibble = 0; nibble < 16; ++nibble) {
-    AdpcmChannelState low = {0, 0, 0};
+    AdpcmChannelState low = {.Predictor = 0, .StepIndex = 0, .Reserved = 0};
     DecodeNibble(low, nibble);
     EXPECT_EQ(low.StepIndex, (nibble & 4) ? 2 * (nibble % 4) + 2 : 0) << nibble;  // 2, 4, 6, 8
-    AdpcmChannelState high = {0, 88, 0};
+    AdpcmChannelState high = {.Predictor = 0, .StepIndex = 88, .Reserved = 0};
     DecodeNibble(high, nibble);
     EXPECT_EQ(high.StepIndex, (nibble & 4) ? 88 : 87) << nibble;
   }

@@ -174,7 +174,8 @@ TEST(EncoderTest, MoreSearchGivesMoreQuality) {
     }
     return 10 * std::log10(signal / noise);
   };
-  const double oneAtATime = snrOf({1, 0, 4, 1});
+  const double oneAtATime =
+      snrOf({.KeptStates = 1, .SmallNeighbours = 0, .LargeCodes = 4, .PathsPerIndex = 1});
   const double fast = snrOf(EffortOf(TQuality::Fast));
   const double good = snrOf(EffortOf(TQuality::Good));
   const double best = snrOf(EffortOf(TQuality::Best));
@@ -195,7 +196,8 @@ std::vector<int16_t> Left(const std::vector<int16_t>& frames) {
 
 // The squared error of the converter's decoding of one channel's codes.
 int64_t PlayedError(const TChannelBlock& block, const std::vector<int16_t>& target) {
-  AdpcmChannelState state = {block.Predictor, block.StepIndex, 0};
+  AdpcmChannelState state = {
+      .Predictor = block.Predictor, .StepIndex = block.StepIndex, .Reserved = 0};
   int64_t error = static_cast<int64_t>(target[0] - state.Predictor) * (target[0] - state.Predictor);
   for (size_t t = 1; t < target.size(); ++t) {
     DecodeNibble(state, block.Codes[t - 1]);
@@ -290,7 +292,8 @@ TEST(EncoderTest, ThreadsDoNotChangeTheBytes) {
 
 // The samples a channel block plays, by the converter's DecodeNibble.
 std::vector<int32_t> Played(const TChannelBlock& channel) {
-  AdpcmChannelState state = {channel.Predictor, channel.StepIndex, 0};
+  AdpcmChannelState state = {
+      .Predictor = channel.Predictor, .StepIndex = channel.StepIndex, .Reserved = 0};
   std::vector<int32_t> samples = {channel.Predictor};
   for (uint8_t code : channel.Codes) {
     DecodeNibble(state, code);

@@ -18,33 +18,15 @@
 #include "case_name.h"
 #include "converter_run.h"
 #include "fixtures.h"
+#include "replace_all.h"
 #include "test_folder.h"
 #include "wav_builder.h"
 #include "xa_builder.h"
 
 namespace {
 
-TConverterUnderTest EncoderUnderTest() {
-  TConverterUnderTest encoder;
-  const char* windowsExe = std::getenv("WAV2XA_WINE");
-  const char* emulatedEncoder = std::getenv("WAV2XA_QEMU_I386");
-  if (windowsExe != nullptr && windowsExe[0] != '\0') {
-    encoder.Launcher = {"wine", windowsExe};
-    encoder.UnderWine = true;
-  } else if (emulatedEncoder != nullptr && emulatedEncoder[0] != '\0') {
-    encoder.Launcher = {"qemu-i386-static", "-R", "2G", emulatedEncoder};
-    encoder.UnderEmulator = true;
-  } else {
-    encoder.Launcher = {WAV2XA_PATH};
-  }
-  return encoder;
-}
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
+  return ReplaceAll(std::move(text), from, to);
 }
 
 // Runs the encoder in the folder; "{dir}" in an argument or in expected text

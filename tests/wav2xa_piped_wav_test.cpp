@@ -198,7 +198,7 @@ class PipedWavEndlessTest : public testing::TestWithParam<TEndlessCase> {};
 
 TEST_P(PipedWavEndlessTest, RefusedAsSoonAsTheHeaderHasCome) {
   for (const size_t piece : {size_t{1}, size_t{64} << 10}) {
-    TPipe pipe{GetParam().Head, piece, size_t{1} << 30};
+    TPipe pipe{.Bytes = GetParam().Head, .Piece = piece, .Endless = size_t{1} << 30};
     TWavFormat format;
     TStereoSamples samples;
     const TPipedOutcome piped = ReadThrough(pipe, format, samples);
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, PipedWavEndlessTest, testing::ValuesIn(kEndles
 // empty chunks after a data chunk is refused once past it, not read forever.
 TEST(PipedWavTest, EndlessChunksAfterTheSamplesAreRefusedAtTheBound) {
   const TBytes head = RiffWave(Join({Chunk("fmt ", kFormat), Chunk("data", {1, 2, 3, 4})}));
-  TPipe pipe{head, size_t{1} << 20, size_t{1} << 30};
+  TPipe pipe{.Bytes = head, .Piece = size_t{1} << 20, .Endless = size_t{1} << 30};
   TWavFormat format;
   TStereoSamples samples;
   const TPipedOutcome piped = ReadThrough(pipe, format, samples);

@@ -12,6 +12,7 @@
 #include "converter_case.h"
 #include "converter_run.h"
 #include "fixtures.h"
+#include "run_case.h"
 #include "test_folder.h"
 #include "xa_builder.h"
 
@@ -89,21 +90,6 @@ const TBytes kToneWav = WavFileBytes(22050, kSamples);
 const TBytes kNotXa = Text("RIFF this is no XA file, but long enough to hold a header");
 const std::string kIncorrect = "Incorrect number of parameters.\r\n";
 const std::string kVersion = std::string("xa2wav ") + SONDREL_VERSION + "\n";
-
-struct TRunCase {
-  const char* Name;
-  std::vector<TFixtureFile> Files;
-  TArguments Arguments;
-  std::string ExpectedOutput;
-  std::string ExpectedError;
-  int ExpectedStatus;
-  // Files that must exist afterwards besides the fixture, which must not change.
-  std::vector<TFixtureFile> ExpectedFiles;
-};
-
-void PrintTo(const TRunCase& c, std::ostream* os) {
-  *os << c.Name;
-}
 
 std::vector<TRunCase> RunCases() {
   const std::vector<TFixtureFile> ab = {{"a.XA", kTone}, {"b.XA", kTone}};
@@ -191,21 +177,7 @@ TEST_P(Xa2wavRun, OutputStatusAndFilesAreExact) {
   if (converter.UnderWine) {
     GTEST_SKIP() << "TOOL.EXE keeps its one-argument grammar: end_to_end_test.cpp";
   }
-  const TRunCase& c = GetParam();
-  TTestFolder folder;
-  folder.Add(c.Files);
-  const TFolderSnapshot before = folder.Snapshot();
-  TArguments argv = converter.Launcher;
-  argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
-  TRunOptions options;
-  options.WorkingDirectory = folder.Path;
-  const TRunResult result = RunProgram(argv, options);
-
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, c.ExpectedStatus);
-  EXPECT_EQ(result.StandardOutput, AsPrinted(c.ExpectedOutput));
-  EXPECT_EQ(result.StandardError, AsPrinted(c.ExpectedError));
-  ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
+  ExpectRunCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavRun, testing::ValuesIn(RunCases()), TCaseName());
@@ -258,10 +230,7 @@ TEST_P(Xa2wavReasons, LineReasonAndStatus) {
   }
   const TRunResult result = RunConverterIn(folder, arguments, options);
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.StandardOutput, AsPrinted(c.ExpectedOutput));
-  EXPECT_EQ(result.StandardError, AsPrinted(c.ExpectedError));
-  EXPECT_EQ(result.ExitStatus, 2);
+  ExpectPrinted(result, 2, c.ExpectedOutput, c.ExpectedError);
   // A write that fails leaves no part of its file.
   std::vector<TFixtureFile> written;
   if (c.FileSizeLimit < 0) {

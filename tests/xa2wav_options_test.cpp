@@ -17,6 +17,7 @@
 #include "converter_case.h"
 #include "converter_run.h"
 #include "fixtures.h"
+#include "run_case.h"
 #include "test_folder.h"
 #include "xa2wav_command_line.h"
 #include "xa_builder.h"
@@ -138,21 +139,6 @@ const std::string kUsageHint = kXa2wavUsageHint;
 
 bool SkipUnderWine() {
   return ConverterUnderTest().UnderWine;
-}
-
-struct TRunCase {
-  const char* Name;
-  std::vector<TFixtureFile> Files;
-  TArguments Arguments;
-  std::string ExpectedOutput;  // lines ending in CR LF, as the suites write them
-  std::string ExpectedError;
-  int ExpectedStatus;
-  std::vector<TFixtureFile> ExpectedFiles;  // besides the fixture, which must not change
-  std::string StandardInput = {};           // a fixture file that standard input reads
-};
-
-void PrintTo(const TRunCase& c, std::ostream* os) {
-  *os << c.Name;
 }
 
 std::vector<TRunCase> RunCases() {
@@ -298,19 +284,7 @@ TEST_P(Xa2wavOptionsRun, OutputStatusAndFilesAreExact) {
   if (SkipUnderWine()) {
     GTEST_SKIP() << "TOOL.EXE has no options";
   }
-  const TRunCase& c = GetParam();
-  TTestFolder folder;
-  folder.Add(c.Files);
-  const TFolderSnapshot before = folder.Snapshot();
-  TRunOptions options;
-  options.StandardInputFrom = c.StandardInput;
-  const TRunResult result = RunConverterIn(folder, c.Arguments, options);
-
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.ExitStatus, c.ExpectedStatus);
-  EXPECT_EQ(result.StandardOutput, AsPrinted(c.ExpectedOutput));
-  EXPECT_EQ(result.StandardError, AsPrinted(c.ExpectedError));
-  ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
+  ExpectRunCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Xa2wav, Xa2wavOptionsRun, testing::ValuesIn(RunCases()), TCaseName());
@@ -397,10 +371,7 @@ TEST_P(Xa2wavTree, EveryXaFileInOrderAndTheRestLeftAlone) {
   const TRunResult result = RunConverterIn(folder, arguments, {}, prefix);
   chmod(locked.c_str(), 0755);
 
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.StandardOutput, AsPrinted(TreeOutput()));
-  EXPECT_EQ(result.StandardError, AsPrinted("xa2wav: Audio/Locked: Permission denied\r\n"));
-  EXPECT_EQ(result.ExitStatus, 2);
+  ExpectPrinted(result, 2, TreeOutput(), "xa2wav: Audio/Locked: Permission denied\r\n");
   ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
 }
 
@@ -913,9 +884,7 @@ TEST(Xa2wavStandardOutput, MissingTrackWritesNothing) {
   TTestFolder folder;
   folder.Add({{"a.XA", kTone}});
   const TRunResult result = RunConverterIn(folder, {"--stdout", "--track", "1", "a.XA"});
-  EXPECT_EQ(result.ExitStatus, 2);
-  EXPECT_EQ(result.StandardOutput, "");
-  EXPECT_EQ(result.StandardError, AsPrinted("a.XA\r\n    track #1: not present\r\n"));
+  ExpectPrinted(result, 2, "", "a.XA\r\n    track #1: not present\r\n");
 }
 
 // An XA file through a pipe, or as a file on standard input, gives the lines

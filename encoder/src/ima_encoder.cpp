@@ -232,9 +232,11 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
       const int64_t step = kImaStepSizeTable[kMaxStepIndex - static_cast<int>(order[0] & 127)];
       limit = static_cast<int64_t>(order[0] >> 7) + ((effort.Margin * step * step) >> 6);
     }
-    const TStepSearch<kPaths> search = {target[t], effort.NearShift, next->Cost.data(),
-                                        next->Predictor.data(),
-                                        &history[static_cast<size_t>(t) * kSlots]};
+    const TStepSearch<kPaths> search = {.Target = target[t],
+                                        .Near = effort.NearShift,
+                                        .Costs = next->Cost.data(),
+                                        .Predictors = next->Predictor.data(),
+                                        .Ways = &history[static_cast<size_t>(t) * kSlots]};
     // What the codes reach: one index down to eight up of those extended.
     next->Lowest = kMaxStepIndex;
     next->Highest = 0;
@@ -408,9 +410,30 @@ TSearchEffort EffortOf(TQuality quality) {
   // best: eight, split at every thirty-second of the step within three of it
   // on either side, over 24 step indexes.
   static constexpr TSearchEffort kEfforts[] = {
-      {1, 0, 4, 1, 16, 0, 16, 1},
-      {1, 0, 4, 1, 16, 0, 16, 2},
-      {1, 0, 4, 1, 16, 0, 24, 8},
+      {.KeptStates = 1,
+       .SmallNeighbours = 0,
+       .LargeCodes = 4,
+       .PathsPerIndex = 1,
+       .NearShift = 16,
+       .Margin = 0,
+       .Window = 16,
+       .Buckets = 1},
+      {.KeptStates = 1,
+       .SmallNeighbours = 0,
+       .LargeCodes = 4,
+       .PathsPerIndex = 1,
+       .NearShift = 16,
+       .Margin = 0,
+       .Window = 16,
+       .Buckets = 2},
+      {.KeptStates = 1,
+       .SmallNeighbours = 0,
+       .LargeCodes = 4,
+       .PathsPerIndex = 1,
+       .NearShift = 16,
+       .Margin = 0,
+       .Window = 24,
+       .Buckets = 8},
   };
   return kEfforts[static_cast<int>(quality)];
 }

@@ -66,7 +66,7 @@ TPipedOutcome BadWav(TWavProblem problem) {
 struct TSampleFeed {
   TWavFormat Format;
   TStereoSamples& Samples;
-  std::vector<uint8_t> Partial;
+  std::vector<uint8_t> Partial = {};
   int64_t Frames = 0;
 };
 
@@ -155,7 +155,7 @@ TPipedOutcome ReadPipedWavNow(const TReadPipe& read, const XaHeader& header, TWa
   const int64_t dataOffset = early.DataOffset;
   const int64_t claimed = GetU32Le(head.data() + dataOffset - 4);
   ReserveClaimedFrames(header, early, claimed, samples);
-  TSampleFeed feed{early, samples, {}, 0};
+  TSampleFeed feed{.Format = early, .Samples = samples};
   int64_t dataBytes = 0;
   std::vector<uint8_t> after(head.begin() + dataOffset, head.end());
   head.resize(static_cast<size_t>(dataOffset));

@@ -632,8 +632,15 @@ void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, in
       std::fill(next->Cost[b] + next->Written, next->Cost[b] + next->Written + next->WrittenCount,
                 kUnreached);
     }
-    TStep step = {&Differences(), current,         next,      &candidates, ways, lowest,
-                  width,          target[t] + 0.0, kUnreached};
+    TStep step = {.Table = &Differences(),
+                  .From = current,
+                  .To = next,
+                  .Candidates = &candidates,
+                  .Ways = ways,
+                  .Lowest = lowest,
+                  .Width = width,
+                  .Target = target[t] + 0.0,
+                  .LeastKey = kUnreached};
     runStep(step);
     FoldIntoLimits(*next, ways, buckets, lowest - 1, lowest + width + kReachedPastWindow - 2);
     const int best = 127 - static_cast<int>(static_cast<int64_t>(step.LeastKey) & 127);

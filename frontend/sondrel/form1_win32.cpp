@@ -4,7 +4,7 @@
 
 #include "application_win32.h"
 #include "converter_command.h"
-#include "presence_test.h"
+#include "converter_presence.h"
 
 TForm1* Form1 = nullptr;
 

@@ -21,7 +21,7 @@ class TDrawing {
   TDrawing& operator=(const TDrawing&) = delete;
 
   TRgbImage Image() const {
-    TRgbImage image{Width, Height, {}};
+    TRgbImage image{.Width = Width, .Height = Height, .Rgb = {}};
     if (!Bits)
       return image;
     GdiFlush();

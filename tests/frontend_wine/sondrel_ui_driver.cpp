@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     return CheckSummary();
   }
   if ((mode == "ui" || mode == "layout") && argc == 6) {
-    TSetup setup{argv[2], argv[3], argv[4], argv[5], {}};
+    TSetup setup{
+        .Sondrel = argv[2], .Tool = argv[3], .Work = argv[4], .Screenshot = argv[5], .Layout = {}};
     std::string why;
     bool described = ReadExpectedLayout(setup.Sondrel, setup.Layout, why);
     Check(described, "the form description of " + setup.Sondrel + " loads", why);
@@ -50,7 +51,11 @@ int main(int argc, char** argv) {
   }
   if (mode == "unpacked" && argc == 4) {
     const std::string folder = argv[2];
-    TSetup setup{folder + "\\sondrel.exe", folder + "\\TOOL.EXE", argv[3], "", {}};
+    TSetup setup{.Sondrel = folder + "\\sondrel.exe",
+                 .Tool = folder + "\\TOOL.EXE",
+                 .Work = argv[3],
+                 .Screenshot = "",
+                 .Layout = {}};
     std::string why;
     bool described = ReadExpectedLayout(setup.Sondrel, setup.Layout, why);
     Check(described, "the form description of " + setup.Sondrel + " loads", why);

@@ -8,13 +8,6 @@ const std::string kTracks01 = "    track #0: present\r\n    track #1: present\r\
 const std::string kTrack0Only = "    track #0: present\r\n    track #1: not present\r\n";
 const std::string kNoTracks = "    track #0: not present\r\n    track #1: not present\r\n";
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 std::string AsPrinted(const std::string& lines) {
   return ConverterUnderTest().UnderWine ? lines : ReplaceAll(lines, "\r\n", "\n");
 }
@@ -68,6 +61,14 @@ void ExpectOutput(const TRunResult& result, const std::string& expected, bool an
   } else {
     EXPECT_EQ(result.StandardOutput, AsPrinted(expected));
   }
+}
+
+void ExpectPrinted(const TRunResult& result, int status, const std::string& output,
+                   const std::string& error) {
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.ExitStatus, status);
+  EXPECT_EQ(result.StandardOutput, AsPrinted(output));
+  EXPECT_EQ(result.StandardError, AsPrinted(error));
 }
 
 void ExpectRun(const TRunResult& result, const std::string& expected, bool anyOrder) {

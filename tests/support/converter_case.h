@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "converter_run.h"
+#include "replace_all.h"
 #include "test_folder.h"
 
 // The track lines of a file with both slots, slot 0 only, or neither.
 extern const std::string kTracks01;
 extern const std::string kTrack0Only;
 extern const std::string kNoTracks;
-
-// Every `from` in the text replaced by `to`, left to right.
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
 
 // The lines as the converter under test ends them: the suites write CR LF,
 // which TOOL.EXE prints everywhere and xa2wav on Windows; xa2wav on Linux
@@ -35,6 +33,11 @@ int ExpectedExitStatus(const std::string& expectedOutput);
 // The run printed exactly `expected`; with `anyOrder`, the same per-file
 // groups of lines in whatever order the file system listed the files.
 void ExpectOutput(const TRunResult& result, const std::string& expected, bool anyOrder = false);
+
+// The run ended by itself with `status`, and printed exactly `output` on
+// standard output and `error` on standard error, both as AsPrinted ends them.
+void ExpectPrinted(const TRunResult& result, int status, const std::string& output,
+                   const std::string& error);
 
 // The run ended by itself, printed `expected` (as ExpectOutput), and ended with
 // the status that goes with it. Standard error holds nothing from TOOL.EXE and

@@ -194,23 +194,33 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
   return WineLoaderFailedAtExit(argv, result) ? RunOnce(argv, options) : result;
 }
 
-TConverterUnderTest ConverterUnderTest() {
-  TConverterUnderTest converter;
-  const char* windowsExe = std::getenv("XA_TOOL_WINE");
-  const char* emulatedTool = std::getenv("XA_TOOL_QEMU_I386");
+TConverterUnderTest ProgramUnderTest(TProgram program) {
+  const bool converter = program == TProgram::Converter;
+  TConverterUnderTest under;
+  const char* windowsExe = std::getenv(converter ? "XA_TOOL_WINE" : "WAV2XA_WINE");
+  const char* emulated = std::getenv(converter ? "XA_TOOL_QEMU_I386" : "WAV2XA_QEMU_I386");
   if (windowsExe != nullptr && windowsExe[0] != '\0') {
-    converter.Launcher = {"wine", windowsExe};
-    converter.UnderWine = true;
-    converter.WritesInPlace = true;
-    converter.KeepsMaxPath = true;
-  } else if (emulatedTool != nullptr && emulatedTool[0] != '\0') {
+    under.Launcher = {"wine", windowsExe};
+    under.UnderWine = true;
+    // TOOL.EXE's own rules; wav2xa.exe writes whole files and hands on every path.
+    under.WritesInPlace = converter;
+    under.KeepsMaxPath = converter;
+  } else if (emulated != nullptr && emulated[0] != '\0') {
     // -R 2G: the address space of a 32-bit Windows process, not qemu's 4 GiB.
-    converter.Launcher = {"qemu-i386-static", "-R", "2G", emulatedTool};
-    converter.UnderEmulator = true;
+    under.Launcher = {"qemu-i386-static", "-R", "2G", emulated};
+    under.UnderEmulator = true;
   } else {
-    converter.Launcher = {XA_TOOL_PATH};
+    under.Launcher = {converter ? XA_TOOL_PATH : WAV2XA_PATH};
   }
-  return converter;
+  return under;
+}
+
+TConverterUnderTest ConverterUnderTest() {
+  return ProgramUnderTest(TProgram::Converter);
+}
+
+TConverterUnderTest EncoderUnderTest() {
+  return ProgramUnderTest(TProgram::Encoder);
 }
 
 std::string ConverterPath(const TConverterUnderTest& converter, const std::string& folder) {

@@ -37,9 +37,9 @@ struct TRunResult {
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options);
 
-// How the converter under test is started: natively, a Windows build under
-// Wine when XA_TOOL_WINE names its TOOL.EXE, or a 32-bit Linux build under
-// qemu-i386 when XA_TOOL_QEMU_I386 names its xa2wav.
+// How a program under test is started: natively, a Windows build under Wine
+// when XA_TOOL_WINE (WAV2XA_WINE for the encoder) names its .exe, or a 32-bit
+// Linux build under qemu-i386 when XA_TOOL_QEMU_I386 (WAV2XA_QEMU_I386) names it.
 struct TConverterUnderTest {
   std::vector<std::string> Launcher;  // the program and any leading arguments
   bool UnderWine = false;
@@ -54,7 +54,12 @@ struct TConverterUnderTest {
   bool KeepsMaxPath = false;
 };
 
+enum class TProgram { Converter, Encoder };
+
+TConverterUnderTest ProgramUnderTest(TProgram program);
+// The converter (TOOL.EXE or xa2wav) and the encoder (wav2xa), as their suites name them.
 TConverterUnderTest ConverterUnderTest();
+TConverterUnderTest EncoderUnderTest();
 
 // A folder of this machine as the converter names it: "/tmp/x/" natively,
 // "Z:\tmp\x\" under Wine.

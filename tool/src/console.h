@@ -11,7 +11,7 @@ struct TConsole {
   // A terminal shows every print at once, a line without its end included;
   // other output is gathered so that a large run does few writes.
   bool ShowsAtOnce = false;
-  std::string Pending;
+  std::string Pending = {};
   // Where failures that the operating system explains get one line of their
   // own, "xa2wav: <file>: <reason>"; TOOL.EXE keeps none.
   TByteSink* Reasons = nullptr;

@@ -115,7 +115,10 @@ TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
 
 TRunOutcome ConvertMask(TConsole& console, const std::string& mask, TOutputFiles& outputs) {
   TSampleStream stream;
-  TConversion conversion{console, outputs, stream};
-  TMaskRun maskRun{conversion, TFileAction::Convert, {}, false, kMaxPathBytes};
+  TConversion conversion{.Console = console, .Outputs = outputs, .Stream = stream};
+  TMaskRun maskRun{.Conversion = conversion,
+                   .Action = TFileAction::Convert,
+                   .FlushEachFile = false,
+                   .LongestPath = kMaxPathBytes};
   return ConvertMaskWith(maskRun, mask);
 }

@@ -23,7 +23,7 @@ struct TMaskRun {
   TFileAction Action = TFileAction::Convert;
   // Where every WAV file goes, ending in the platform's separator; empty for
   // beside its input.
-  std::string OutputFolder;
+  std::string OutputFolder = {};
   // Each input's lines are written out when it is done, so that a run that is
   // killed leaves them in a file or pipe.
   bool FlushEachFile = false;

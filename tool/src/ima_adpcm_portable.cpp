@@ -40,9 +40,11 @@ struct TBlockCursor {
 // Writes the header frame and points past it.
 TBlockCursor OpenBlock(const TNibbleStep* table, const uint8_t* block, size_t codeBytes,
                        int16_t* out) {
-  TBlockCursor cursor = {ChannelHeader(table, block), ChannelHeader(table, block + 4),
-                         block + kAdpcmBlockHeaderSize, block + kAdpcmBlockHeaderSize + codeBytes,
-                         out + 2};
+  TBlockCursor cursor = {.Left = ChannelHeader(table, block),
+                         .Right = ChannelHeader(table, block + 4),
+                         .LeftCodes = block + kAdpcmBlockHeaderSize,
+                         .RightCodes = block + kAdpcmBlockHeaderSize + codeBytes,
+                         .Frames = out + 2};
   out[0] = static_cast<int16_t>(cursor.Left.Predictor);
   out[1] = static_cast<int16_t>(cursor.Right.Predictor);
   return cursor;

@@ -17,7 +17,9 @@ struct TStepTable {
         const int32_t low = difference > 32767 ? 32767 : difference < -32768 ? -32768 : difference;
         const uint32_t parts = static_cast<uint16_t>(low) |
                                static_cast<uint32_t>(static_cast<uint16_t>(difference - low)) << 16;
-        Steps[16 * index + nibble] = {difference, parts, &Steps[16 * code.NextIndex]};
+        Steps[16 * index + nibble] = {.Difference = difference,
+                                      .SaturatingParts = parts,
+                                      .NextRow = &Steps[16 * code.NextIndex]};
       }
     }
   }

@@ -13,7 +13,7 @@
 int main() {
   PrepareStandardStreams();
   TStandardOutputSink standardOutput;
-  TConsole console{&standardOutput, StandardOutputIsTerminal(), {}};
+  TConsole console{.Output = &standardOutput, .ShowsAtOnce = StandardOutputIsTerminal()};
   // The C runtime's argv follows other rules (backslash escapes), so the raw
   // line is split here.
   const std::vector<std::string> arguments = SplitCommandLine(RawCommandLine(), AnsiLeadBytes());

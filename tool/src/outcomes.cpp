@@ -15,12 +15,16 @@ struct TOutcomeText {
 // The lines of the README's table, with their indents: 2 blanks for a file,
 // 6 for a track.
 constexpr TOutcomeText kOutcomeTexts[] = {
-    {TOutcomeKind::NotAccessible, "  not accessible", false},
-    {TOutcomeKind::NotXaFile, "  not a valid XA file", false},
-    {TOutcomeKind::UnknownCompression, "  unknown compression type ", true},
-    {TOutcomeKind::ReadError, "      read error", false},
-    {TOutcomeKind::InvalidBlockSize, "      invalid block size ", true},
-    {TOutcomeKind::WriteError, "      write error", false},
+    {.Kind = TOutcomeKind::NotAccessible, .Text = "  not accessible", .ValueFollows = false},
+    {.Kind = TOutcomeKind::NotXaFile, .Text = "  not a valid XA file", .ValueFollows = false},
+    {.Kind = TOutcomeKind::UnknownCompression,
+     .Text = "  unknown compression type ",
+     .ValueFollows = true},
+    {.Kind = TOutcomeKind::ReadError, .Text = "      read error", .ValueFollows = false},
+    {.Kind = TOutcomeKind::InvalidBlockSize,
+     .Text = "      invalid block size ",
+     .ValueFollows = true},
+    {.Kind = TOutcomeKind::WriteError, .Text = "      write error", .ValueFollows = false},
 };
 
 bool NoteConsoleFailure(bool printed, TRunOutcome& run) {

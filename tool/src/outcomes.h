@@ -31,11 +31,11 @@ struct TOutcome {
   // The operating system's error number when it refused; 0 otherwise.
   int SystemError = 0;
   // The file that the operating system refused, for the reason line.
-  std::string Subject;
+  std::string Subject = {};
 };
 
 inline TOutcome Outcome(TOutcomeKind kind, int32_t value = 0, int systemError = 0) {
-  return TOutcome{kind, value, systemError, {}};
+  return TOutcome{.Kind = kind, .Value = value, .SystemError = systemError};
 }
 
 // The outcome, naming the file it is about.

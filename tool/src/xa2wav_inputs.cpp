@@ -115,8 +115,13 @@ TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& comm
                           : outputFolder.empty()   ? static_cast<TOutputFiles&>(files)
                                                    : static_cast<TOutputFiles&>(inTree);
   TSampleStream stream;
-  TConversion conversion{console, outputs, stream, command.Track};
-  TMaskRun maskRun{conversion, ActionOf(command), outputFolder, true, kAnyPathLength};
+  TConversion conversion{
+      .Console = console, .Outputs = outputs, .Stream = stream, .OnlyTrack = command.Track};
+  TMaskRun maskRun{.Conversion = conversion,
+                   .Action = ActionOf(command),
+                   .OutputFolder = outputFolder,
+                   .FlushEachFile = true,
+                   .LongestPath = kAnyPathLength};
   convertedEverything = true;
   for (const std::string& argument : command.Masks) {
     const TRunOutcome run = ConvertArgument(maskRun, command, argument);

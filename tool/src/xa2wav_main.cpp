@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
   TStandardErrorSink standardError;
   // With --stdout, standard output carries the WAV file and nothing else.
   const bool linesToError = command.ToStandardOutput;
-  TConsole console{linesToError ? static_cast<TByteSink*>(&standardError) : &standardOutput,
-                   linesToError ? StandardErrorIsTerminal() : StandardOutputIsTerminal(),
-                   {},
-                   &standardError,
-                   NativeLineEnd()};
+  TConsole console{
+      .Output = linesToError ? static_cast<TByteSink*>(&standardError) : &standardOutput,
+      .ShowsAtOnce = linesToError ? StandardErrorIsTerminal() : StandardOutputIsTerminal(),
+      .Reasons = &standardError,
+      .LineEnd = NativeLineEnd()};
   TRunOutcome run;
   bool convertedEverything = false;
   switch (command.Action) {

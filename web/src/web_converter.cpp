@@ -29,10 +29,10 @@ TSampleStream gStream;
 // with LF line ends, and its WAV files "path#<slot>.wav".
 int ConvertInput(TByteSource& input, const char* path) {
   TPageTextSink text;
-  TConsole console{&text, true, {}, nullptr, "\n"};
+  TConsole console{.Output = &text, .ShowsAtOnce = true, .LineEnd = "\n"};
   TPageOutputs outputs;
-  TConversion conversion{console, outputs, gStream};
-  TMaskRun maskRun{conversion, TFileAction::Convert, {}, true};
+  TConversion conversion{.Console = console, .Outputs = outputs, .Stream = gStream};
+  TMaskRun maskRun{.Conversion = conversion, .Action = TFileAction::Convert, .FlushEachFile = true};
   TRunOutcome run;
   if (!ConvertSource(maskRun, input, path, path, run)) {
     return kStopped;

@@ -1,4 +1,4 @@
-#include "presence_test.h"
+#include "converter_presence.h"
 
 #include <gtest/gtest.h>
 

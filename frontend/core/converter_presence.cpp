@@ -1,4 +1,4 @@
-#include "presence_test.h"
+#include "converter_presence.h"
 
 void TestConverterPresence(const TPresenceTestSteps& steps) {
   if (!steps.FileExists(kConverterFileName))

@@ -1,0 +1,23 @@
+#include "run_case.h"
+
+#include <gtest/gtest.h>
+
+#include "converter_case.h"
+#include "converter_run.h"
+
+void PrintTo(const TRunCase& c, std::ostream* os) {
+  *os << c.Name;
+}
+
+void ExpectRunCase(const TRunCase& c) {
+  TTestFolder folder;
+  folder.Add(c.Files);
+  const TFolderSnapshot before = folder.Snapshot();
+  TRunOptions options;
+  options.StandardInputFrom = c.StandardInput;
+  const TRunResult result = RunConverterIn(folder, c.Arguments, options);
+
+  ASSERT_FALSE(result.TimedOut);
+  ExpectPrinted(result, c.ExpectedStatus, c.ExpectedOutput, c.ExpectedError);
+  ExpectOnlyWritten(before, folder.Snapshot(), c.ExpectedFiles);
+}
