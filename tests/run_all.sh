@@ -151,7 +151,9 @@ run_step release_win32 "release build: 32-bit Windows and its ZIP" build_release
 
 source tests/wine/route32.sh
 route=$(wine32_route)
-in_guest=(bash tests/guest/run_in_guest.sh)
+# The guest kernel's suites are the longest; ahead of the other steps for the
+# processors (as root; elsewhere nice says it cannot and runs them as they are).
+in_guest=(nice -n -5 bash tests/guest/run_in_guest.sh)
 if [ "$route" = kernel ]; then
   way="this machine's kernel runs 32-bit processes"
   runner=()
