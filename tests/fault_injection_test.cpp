@@ -248,8 +248,10 @@ std::vector<TChangingInputCase> ChangingInputCases() {
 class ChangingInput : public testing::TestWithParam<TChangingInputCase> {};
 
 // Under Wine the bystander a.XA is taken first (Wine lists a folder by name)
-// and is large, so that the other program has time to act while it is converted.
-constexpr size_t kLargeBystanderSamples = size_t{16} << 20;
+// and is large, so that the other program has time to act while it is
+// converted: 32 MiB was written before it could, now and then, on 8 quiet
+// processors.
+constexpr size_t kLargeBystanderSamples = size_t{64} << 20;
 
 TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
   const TChangingInputCase& c = GetParam();
