@@ -24,20 +24,27 @@ packages=(
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
-# The source packages: a deb-src entry for the archive that the binary
-# packages come from.
-sources=/etc/apt/sources.list.d/sondrel-sources.sources
+# The source packages: a deb-src entry beside each deb entry that this machine
+# already has, so that they come from the same archive.
+sources=/etc/apt/sources.list.d/sondrel-sources
+wanted=$(mktemp)
+for file in /etc/apt/sources.list.d/*.sources; do
+  [ "$file" = "$sources.sources" ] || [ ! -e "$file" ] ||
+    awk -v RS= -v ORS='\n\n' '/(^|\n)Types: deb(\n|$)/ { sub(/Types: deb/, "Types: deb-src"); print }' "$file"
+done >"$wanted"
 need_update=
-if [ ! -e "$sources" ]; then
-  cat >"$sources" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+if ! cmp -s "$wanted" "$sources.sources"; then
+  cp "$wanted" "$sources.sources"
   need_update=yes
 fi
+if [ -e /etc/apt/sources.list ]; then
+  sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$wanted"
+  if ! cmp -s "$wanted" "$sources.list"; then
+    cp "$wanted" "$sources.list"
+    need_update=yes
+  fi
+fi
+rm -f "$wanted"
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
