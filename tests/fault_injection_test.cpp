@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -264,31 +265,42 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
   }
   const std::vector<int16_t> bystander =
       converter.UnderWine ? std::vector<int16_t>(kLargeBystanderSamples, 0) : Tone(30, 220);
-  TTestFolder folder;
-  folder.Add({{"v.XA", c.Input}, {"a.XA", BuildXaFile(Pcm(), PcmBytes(bystander))}});
-  TFolderSnapshot before = folder.Snapshot();
-
+  std::unique_ptr<TTestFolder> folder;
+  TFolderSnapshot before;
   TRunResult result;
-  if (converter.UnderWine) {
-    const std::string dir = ConverterPath(converter, folder.Path);
+  // Under Wine the other program can come too late on a busy machine, and says
+  // so: that run shows nothing of the converter, and runs again in a new folder.
+  constexpr int kTooLate = 3;
+  for (int attempt = 1;; ++attempt) {
+    folder = std::make_unique<TTestFolder>();
+    folder->Add({{"v.XA", c.Input}, {"a.XA", BuildXaFile(Pcm(), PcmBytes(bystander))}});
+    before = folder->Snapshot();
+    if (!converter.UnderWine) {
+      TRunOptions options;
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      options.Environment = {std::string("LD_PRELOAD=") + XA_FAULT_INJECTOR_PATH,
+                             std::string("XA_FAULT=") + c.Fault,
+                             // The sanitizer runtime would insist on being loaded first.
+                             std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                                 ":verify_asan_link_order=0"};
+      result = RunConverterIn(*folder, {"*.XA"}, options);
+      break;
+    }
+    const std::string dir = ConverterPath(converter, folder->Path);
     const std::string action = c.InputLeft < 0 ? "remove" : "cut:" + std::to_string(c.InputLeft);
     const TTestFolder control;
     const THelperBeside changer = RunBesideWindowsHelper(
         "change_between_matches",
         {ConverterPath(converter, control.Path) + "ready", dir + "a.XA", dir + "v.XA", action},
-        control.Path + "ready", [&] { result = RunConverterIn(folder, {"*.XA"}); });
+        control.Path + "ready", [&] { result = RunConverterIn(*folder, {"*.XA"}); });
     ASSERT_TRUE(changer.Ready) << "change_between_matches never got ready: "
                                << changer.Helper.StandardError;
+    if (changer.Helper.ExitStatus == kTooLate && attempt < 5) {
+      continue;
+    }
     EXPECT_EQ(changer.Helper.ExitStatus, 0)
         << "change_between_matches: " << changer.Helper.StandardError;
-  } else {
-    TRunOptions options;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.Environment = {
-        std::string("LD_PRELOAD=") + XA_FAULT_INJECTOR_PATH, std::string("XA_FAULT=") + c.Fault,
-        // The sanitizer runtime would insist on being loaded first.
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
-    result = RunConverterIn(folder, {"*.XA"}, options);
+    break;
   }
 
   // What the fault did to v.XA is expected; everything else must be as it was.
@@ -300,7 +312,7 @@ TEST_P(ChangingInput, ReportedAndTheRunGoesOn) {
     expected.push_back({"v.XA", Prefix(c.Input, static_cast<size_t>(c.InputLeft))});
   }
   ExpectRun(result, c.ExpectedOutput + "a.XA\r\n" + kTrack0Only, /*anyOrder=*/true);
-  ExpectOnlyWritten(before, folder.Snapshot(), expected);
+  ExpectOnlyWritten(before, folder->Snapshot(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Converter, ChangingInput, testing::ValuesIn(ChangingInputCases()),
