@@ -82,17 +82,6 @@ TDecoded RunConverter(const TTestFolder& folder, const std::string& name) {
   return decoded;
 }
 
-TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible = false,
-                  uint32_t rate = 44100) {
-  TWavLayout layout;
-  layout.FormatTag = tag;
-  layout.Channels = channels;
-  layout.BitsPerSample = bits;
-  layout.Extensible = extensible;
-  layout.SampleRate = rate;
-  return layout;
-}
-
 // The stereo frames the encoder should take from a file of the layout that
 // holds the sound (exactly representable in every layout but 8 bits).
 std::vector<int16_t> AsRead(const TWavLayout& layout, const std::vector<int16_t>& stereo) {

@@ -40,15 +40,6 @@ TBytes Rf64Magic(TBytes bytes) {
   return bytes;
 }
 
-TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible = false) {
-  TWavLayout layout;
-  layout.FormatTag = tag;
-  layout.Channels = channels;
-  layout.BitsPerSample = bits;
-  layout.Extensible = extensible;
-  return layout;
-}
-
 const TWavLayout kStereo16 = Layout(1, 2, 16);
 const TBytes kFormat = FormatChunkBody(kStereo16);
 // 1000 frames: several pieces of every size below, and frames cut across them.

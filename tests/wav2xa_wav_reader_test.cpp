@@ -23,15 +23,6 @@ TWavOutcome ReadAll(const TBytes& file, TWavFormat& format, TStereoSamples& samp
   return outcome;
 }
 
-TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible = false) {
-  TWavLayout layout;
-  layout.FormatTag = tag;
-  layout.Channels = channels;
-  layout.BitsPerSample = bits;
-  layout.Extensible = extensible;
-  return layout;
-}
-
 struct TFormatCase {
   const char* Name;
   TWavLayout Layout;

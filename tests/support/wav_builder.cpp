@@ -21,6 +21,17 @@ void AppendSigned(TBytes& bytes, int64_t value, int width) {
 
 }  // namespace
 
+TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible,
+                  uint32_t rate) {
+  TWavLayout layout;
+  layout.FormatTag = tag;
+  layout.Channels = channels;
+  layout.BitsPerSample = bits;
+  layout.Extensible = extensible;
+  layout.SampleRate = rate;
+  return layout;
+}
+
 TBytes FormatChunkBody(const TWavLayout& layout) {
   TBytes body;
   AppendU16(body, layout.Extensible ? 0xFFFE : layout.FormatTag);

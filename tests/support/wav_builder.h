@@ -15,6 +15,9 @@ struct TWavLayout {
   bool Extensible = false;  // WAVE_FORMAT_EXTENSIBLE with the tag as subformat
 };
 
+TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible = false,
+                  uint32_t rate = 44100);
+
 // The "fmt " chunk's body for the layout.
 TBytes FormatChunkBody(const TWavLayout& layout);
 
