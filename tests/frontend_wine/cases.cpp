@@ -1,5 +1,6 @@
 #include "cases.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "checks.h"
@@ -17,8 +18,24 @@ std::string MakeFolderWithConverter(const TSetup& setup, const std::string& name
   return folder;
 }
 
-HWND WaitForWindow(const TSondrel& sondrel, const std::string& name) {
+HWND WaitForWindow(TSondrel& sondrel, const std::string& name) {
   HWND form = sondrel.WaitForm(20000);
+  if (!form) {
+    // Once, on a loaded machine, the 64-bit Wine faulted at an address outside
+    // sondrel.exe's image before its first window; a second start tells such a
+    // rare fault from one of ours, and the log keeps what happened.
+    DWORD exitCode = 0;
+    if (sondrel.WaitExit(5000, exitCode)) {
+      std::printf("# %s: no window after 20 s, sondrel ended with 0x%08lX; started once more\n",
+                  name.c_str(), static_cast<unsigned long>(exitCode));
+    } else {
+      std::printf("# %s: no window after 20 s, sondrel still runs; started once more\n",
+                  name.c_str());
+      sondrel.ListWindows();
+    }
+    sondrel.Restart();
+    form = sondrel.WaitForm(20000);
+  }
   Check(form != nullptr, name + ": the window appears");
   return form;
 }

@@ -24,7 +24,7 @@ std::string MakeFolder(const TSetup& setup, const std::string& name);
 std::string MakeFolderWithConverter(const TSetup& setup, const std::string& name);
 
 // The form of a started sondrel, checked to appear; null when it did not.
-HWND WaitForWindow(const TSondrel& sondrel, const std::string& name);
+HWND WaitForWindow(TSondrel& sondrel, const std::string& name);
 
 // The windows of the form's controls, under the names of the description.
 struct TFormControls {

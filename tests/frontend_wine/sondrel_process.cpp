@@ -40,22 +40,35 @@ BOOL CALLBACK ListTopWindow(HWND window, LPARAM pid) {
 
 }  // namespace
 
-TSondrel::TSondrel(const std::string& exe, const std::string& folder) {
+TSondrel::TSondrel(const std::string& exe, const std::string& folder) : Exe(exe), Folder(folder) {
+  Start();
+}
+
+TSondrel::~TSondrel() {
+  End();
+}
+
+void TSondrel::Restart() {
+  End();
+  Start();
+}
+
+void TSondrel::Start() {
   Job = CreateJobObjectA(nullptr, nullptr);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   SetInformationJobObject(Job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  std::string commandLine = "\"" + exe + "\"";
-  if (CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                     nullptr, folder.c_str(), &startup, &Process)) {
+  std::string commandLine = "\"" + Exe + "\"";
+  if (CreateProcessA(Exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                     nullptr, Folder.c_str(), &startup, &Process)) {
     AssignProcessToJobObject(Job, Process.hProcess);
     ResumeThread(Process.hThread);
   }
 }
 
-TSondrel::~TSondrel() {
+void TSondrel::End() {
   TerminateJobObject(Job, 1);
   if (Process.hProcess) {
     WaitForSingleObject(Process.hProcess, 5000);
@@ -63,6 +76,8 @@ TSondrel::~TSondrel() {
     CloseHandle(Process.hThread);
   }
   CloseHandle(Job);
+  Job = nullptr;
+  Process = {};
 }
 
 bool TSondrel::Running() const {

@@ -15,6 +15,8 @@ class TSondrel {
 
   bool Started() const { return Process.hProcess != nullptr; }
   bool Running() const;
+  // Ends the process and all it started, and starts it again in the same folder.
+  void Restart();
 
   // A visible top-level window of the process with the class, or null.
   HWND TopWindow(const std::string& className) const;
@@ -31,6 +33,11 @@ class TSondrel {
   JOBOBJECT_BASIC_ACCOUNTING_INFORMATION Accounting() const;
 
  private:
+  void Start();
+  void End();
+
+  std::string Exe;
+  std::string Folder;
   HANDLE Job = nullptr;
   PROCESS_INFORMATION Process{};
 };
