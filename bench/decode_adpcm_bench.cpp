@@ -8,10 +8,10 @@
 #include <random>
 #include <vector>
 
-#include "ima_adpcm.h"
-#include "ima_adpcm_nibble.h"
-#include "ima_adpcm_portable.h"
-#include "samples.h"
+#include "tool/src/ima_adpcm.h"
+#include "tool/src/ima_adpcm_nibble.h"
+#include "tool/src/ima_adpcm_portable.h"
+#include "tool/src/samples.h"
 
 namespace {
 

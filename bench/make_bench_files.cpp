@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "xa_builder.h"
+#include "tests/support/xa_builder.h"
 
 namespace {
 

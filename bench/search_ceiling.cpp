@@ -14,10 +14,10 @@
 #include <cstring>
 #include <string>
 
-#include "ima_adpcm.h"
-#include "ima_encoder.h"
-#include "wav_file.h"
-#include "worker_threads.h"
+#include "bench/wav_file.h"
+#include "encoder/src/ima_encoder.h"
+#include "platform/worker_threads.h"
+#include "tool/src/ima_adpcm.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "wav_file.h"
+#include "bench/wav_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

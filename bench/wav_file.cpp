@@ -1,7 +1,7 @@
-#include "wav_file.h"
+#include "bench/wav_file.h"
 
-#include "files.h"
-#include "wav_reader.h"
+#include "encoder/src/wav_reader.h"
+#include "platform/files.h"
 
 bool ReadWavFileFrames(const char* path, TStereoSamples& samples) {
   TFile file;

@@ -1,7 +1,7 @@
 // A whole WAV file's frames, for the benchmark tools that judge encodings.
 #pragma once
 
-#include "stereo_samples.h"
+#include "encoder/src/stereo_samples.h"
 
 // False when the file cannot be opened or the WAV reader refuses it.
 bool ReadWavFileFrames(const char* path, TStereoSamples& samples);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "convert_tracks.h"
-#include "memory_streams.h"
+#include "tool/src/console.h"
+#include "tool/src/convert_tracks.h"
+#include "tool/src/memory_streams.h"
 
 struct TInMemoryConversion {
   std::string Lines;

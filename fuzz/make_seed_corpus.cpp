@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "xa_builder.h"
+#include "tests/support/xa_builder.h"
 
 namespace {
 

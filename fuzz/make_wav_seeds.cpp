@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "wav_builder.h"
+#include "tests/support/wav_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "wav_reader.h"
-#include "wav_reference.h"
+#include "encoder/src/wav_reader.h"
+#include "fuzz/wav_reference.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wav_reference.h"
+#include "fuzz/wav_reference.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "wav_reader.h"
+#include "encoder/src/wav_reader.h"
 
 struct TReferenceWav {
   TWavOutcome Outcome;

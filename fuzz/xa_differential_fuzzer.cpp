@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert_in_memory.h"
-#include "xa_model.h"
+#include "fuzz/convert_in_memory.h"
+#include "fuzz/xa_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "xa_model.h"
+#include "fuzz/xa_model.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ansi_text.h"
+#include "platform/ansi_text.h"
 
 size_t CharacterLength(std::string_view text, size_t at, const TLeadBytes& leadBytes) {
   const bool lead = leadBytes[static_cast<unsigned char>(text[at])];

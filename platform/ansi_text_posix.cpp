@@ -1,6 +1,6 @@
 // Names on POSIX systems are bytes with no lead bytes of their own: UTF-8 has
 // no byte that could be mistaken for a separator.
-#include "ansi_text.h"
+#include "platform/ansi_text.h"
 
 TLeadBytes AnsiLeadBytes() {
   return TLeadBytes{};

@@ -1,7 +1,7 @@
 // The system's ANSI code page on Windows.
 #include <windows.h>
 
-#include "ansi_text.h"
+#include "platform/ansi_text.h"
 
 TLeadBytes AnsiLeadBytes() {
   TLeadBytes lead{};

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "directory.h"
-#include "wildcard.h"
+#include "platform/directory.h"
+#include "platform/wildcard.h"
 
 size_t DirectoryPartLength(const std::string& mask) {
   const size_t slash = mask.rfind('/');

@@ -1,9 +1,9 @@
 // Directory enumeration on Windows, whose listing matches the mask itself.
 #include <windows.h>
 
-#include "ansi_text.h"
-#include "directory.h"
-#include "files_win32.h"
+#include "platform/ansi_text.h"
+#include "platform/directory.h"
+#include "platform/files_win32.h"
 
 size_t DirectoryPartLength(const std::string& mask) {
   return WindowsDirectoryPartLength(mask, AnsiLeadBytes());

@@ -1,5 +1,5 @@
 // What the platforms' files have in common.
-#include "files.h"
+#include "platform/files.h"
 
 bool SameExistingFile(const std::string& a, const std::string& b) {
   TFileIdentity first;

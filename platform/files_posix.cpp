@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Files on Windows, through the ANSI functions throughout: paths are bytes of
 // the system's ANSI code page and pass through unconverted, but for those too
 // long for the ANSI functions (files_win32.h).
-#include "files_win32.h"
+#include "platform/files_win32.h"
 
 #include <windows.h>
 
-#include "files.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "live_temporaries.h"
+#include "platform/live_temporaries.h"
 
 namespace {
 

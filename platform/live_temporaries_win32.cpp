@@ -3,7 +3,7 @@
 // with FILE_SHARE_DELETE so that it can remove them while they are open.
 #include <windows.h>
 
-#include "live_temporaries.h"
+#include "platform/live_temporaries.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // POSIX systems hand a program its arguments already split.
-#include "raw_command_line.h"
+#include "platform/raw_command_line.h"
 
 std::string RawCommandLine() {
   return {};

@@ -1,7 +1,7 @@
 // The command line on Windows, in the ANSI code page.
 #include <windows.h>
 
-#include "raw_command_line.h"
+#include "platform/raw_command_line.h"
 
 std::string RawCommandLine() {
   return GetCommandLineA();

@@ -1,8 +1,8 @@
-#include "safe_output.h"
+#include "platform/safe_output.h"
 
-#include "directory.h"
-#include "live_temporaries.h"
-#include "system_errors.h"
+#include "platform/directory.h"
+#include "platform/live_temporaries.h"
+#include "platform/system_errors.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "files.h"
+#include "platform/files.h"
 
 struct TSafeOutput {
   TSafeOutput() = default;

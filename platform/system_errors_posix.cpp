@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "system_errors.h"
+#include "platform/system_errors.h"
 
 int LastSystemError() {
   return errno;

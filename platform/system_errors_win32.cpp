@@ -1,7 +1,7 @@
 // Error numbers on Windows.
 #include <windows.h>
 
-#include "system_errors.h"
+#include "platform/system_errors.h"
 
 int LastSystemError() {
   return static_cast<int>(GetLastError());

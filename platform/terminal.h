@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files.h"
+#include "platform/files.h"
 
 // Prepares the process's standard streams before anything else runs.
 void PrepareStandardStreams();

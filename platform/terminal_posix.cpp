@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "files.h"
-#include "terminal.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace {
 

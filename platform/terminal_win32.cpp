@@ -2,8 +2,8 @@
 // a pipe or another device does not.
 #include <windows.h>
 
-#include "files.h"
-#include "terminal.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 
 namespace {
 

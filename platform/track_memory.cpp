@@ -1,8 +1,8 @@
-#include "track_memory.h"
+#include "platform/track_memory.h"
 
 #include <cstdlib>
 
-#include "track_memory_pages.h"
+#include "platform/track_memory_pages.h"
 
 namespace {
 

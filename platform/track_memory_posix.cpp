@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "track_memory_pages.h"
+#include "platform/track_memory_pages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // mapped, nor given back to the browser page by page.
 #include <cstdlib>
 
-#include "track_memory_pages.h"
+#include "platform/track_memory_pages.h"
 
 void* AllocateSystemPages(size_t bytes) {
   return std::calloc(bytes, 1);

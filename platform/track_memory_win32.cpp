@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "track_memory_pages.h"
+#include "platform/track_memory_pages.h"
 
 void* AllocateSystemPages(size_t bytes) {
   if (bytes == 0) {

@@ -1,4 +1,4 @@
-#include "wildcard.h"
+#include "platform/wildcard.h"
 
 bool WildcardMatches(std::string_view pattern, std::string_view name) {
   size_t p = 0;

@@ -1,9 +1,9 @@
-#include "worker_threads.h"
+#include "platform/worker_threads.h"
 
 #include <cstddef>
 #include <vector>
 
-#include "worker_threads_platform.h"
+#include "platform/worker_threads_platform.h"
 
 namespace {
 

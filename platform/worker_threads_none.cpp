@@ -1,7 +1,7 @@
 // A platform without threads, or a build without them: no worker is ever had,
 // so every job runs on the caller's thread.
-#include "worker_threads.h"
-#include "worker_threads_platform.h"
+#include "platform/worker_threads.h"
+#include "platform/worker_threads_platform.h"
 
 TWorker* StartWorker() {
   return nullptr;

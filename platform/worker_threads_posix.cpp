@@ -4,8 +4,8 @@
 #include <system_error>
 #include <thread>
 
-#include "worker_threads.h"
-#include "worker_threads_platform.h"
+#include "platform/worker_threads.h"
+#include "platform/worker_threads_platform.h"
 
 struct TWorker {
   std::mutex Lock;

@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "worker_threads.h"
-#include "worker_threads_platform.h"
+#include "platform/worker_threads.h"
+#include "platform/worker_threads_platform.h"
 
 struct TWorker {
   HANDLE Thread = nullptr;

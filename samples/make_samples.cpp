@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "xa_builder.h"
+#include "tests/support/xa_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "console.h"
-#include "convert_tracks.h"
-#include "memory_streams.h"
-#include "sample_stream.h"
-#include "xa_builder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/xa_builder.h"
+#include "tool/src/console.h"
+#include "tool/src/convert_tracks.h"
+#include "tool/src/memory_streams.h"
+#include "tool/src/sample_stream.h"
 
 namespace {
 

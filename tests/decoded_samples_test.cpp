@@ -1,13 +1,13 @@
 // Writing a track's samples out: every byte in order across the pieces whose
 // memory is given back as the write goes, and the samples freed whatever
 // the write did.
-#include "samples.h"
+#include "tool/src/samples.h"
 
 #include <gtest/gtest.h>
 
-#include "file_streams.h"
-#include "files.h"
-#include "test_folder.h"
+#include "platform/files.h"
+#include "tests/support/test_folder.h"
+#include "tool/src/file_streams.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "converter_command.h"
+#include "frontend/core/converter_command.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "converter_presence.h"
+#include "frontend/core/converter_presence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "component_kinds.h"
-#include "form_description.h"
-#include "form_settings.h"
-#include "maker.h"
+#include "frontend/core/component_kinds.h"
+#include "frontend/core/form_description.h"
+#include "frontend/core/form_settings.h"
+#include "frontend/resources/maker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The safe output of the platform seam: an old file of the final name stays
 // whole until the new one is committed, and every way out that is not a
 // commit leaves no temporary file behind.
-#include "safe_output.h"
+#include "platform/safe_output.h"
 
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
-#include "test_folder.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "converter_run.h"
-#include "fixtures.h"
-#include "test_folder.h"
-#include "wav_builder.h"
+#include "tests/support/converter_run.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 

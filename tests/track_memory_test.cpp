@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "samples.h"
-#include "track_memory.h"
+#include "platform/track_memory.h"
+#include "tool/src/samples.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "canonical_codes.h"
-#include "case_name.h"
-#include "ima_adpcm.h"
-#include "ima_adpcm_nibble.h"
-#include "ima_encoder.h"
-#include "progress.h"
-#include "samples.h"
-#include "wav_builder.h"
-#include "window_search.h"
+#include "encoder/src/canonical_codes.h"
+#include "encoder/src/ima_encoder.h"
+#include "encoder/src/progress.h"
+#include "encoder/src/window_search.h"
+#include "tests/support/case_name.h"
+#include "tests/support/wav_builder.h"
+#include "tool/src/ima_adpcm.h"
+#include "tool/src/ima_adpcm_nibble.h"
+#include "tool/src/samples.h"
 
 namespace {
 

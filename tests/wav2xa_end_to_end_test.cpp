@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "converter_run.h"
-#include "fixtures.h"
-#include "replace_all.h"
-#include "test_folder.h"
-#include "wav_builder.h"
-#include "xa_builder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/converter_run.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/replace_all.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/wav_builder.h"
+#include "tests/support/xa_builder.h"
 
 namespace {
 

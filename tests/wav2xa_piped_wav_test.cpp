@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "case_name.h"
-#include "piped_wav.h"
-#include "wav_builder.h"
-#include "wav_reader.h"
-#include "xa_writer.h"
+#include "encoder/src/piped_wav.h"
+#include "encoder/src/wav_reader.h"
+#include "encoder/src/xa_writer.h"
+#include "tests/support/case_name.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 

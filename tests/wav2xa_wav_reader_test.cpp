@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "encode_files.h"
-#include "wav_builder.h"
-#include "wav_reader.h"
+#include "encoder/src/encode_files.h"
+#include "encoder/src/wav_reader.h"
+#include "tests/support/case_name.h"
+#include "tests/support/wav_builder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Windows' splitting of a command line and its directory part of a mask, over
 // bytes: a single-byte code page and one with double-byte characters.
-#include "windows_command_line.h"
+#include "tool/src/windows_command_line.h"
 
 #include <gtest/gtest.h>
 

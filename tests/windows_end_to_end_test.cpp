@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "case_name.h"
-#include "converter_case.h"
-#include "fixtures.h"
-#include "test_folder.h"
-#include "windows_helpers.h"
-#include "xa_builder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/converter_case.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/windows_helpers.h"
+#include "tests/support/xa_builder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // xa2wav's command line: how the arguments are read, then the built program
 // run as a user would, comparing what it prints, its status and every file.
-#include "xa2wav_command_line.h"
+#include "tool/src/xa2wav_command_line.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "converter_case.h"
-#include "converter_run.h"
-#include "fixtures.h"
-#include "run_case.h"
-#include "test_folder.h"
-#include "xa_builder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/converter_case.h"
+#include "tests/support/converter_run.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_case.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/xa_builder.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "case_name.h"
-#include "converter_case.h"
-#include "converter_run.h"
-#include "fixtures.h"
-#include "run_case.h"
-#include "test_folder.h"
-#include "xa2wav_command_line.h"
-#include "xa_builder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/converter_case.h"
+#include "tests/support/converter_run.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/run_case.h"
+#include "tests/support/test_folder.h"
+#include "tests/support/xa_builder.h"
+#include "tool/src/xa2wav_command_line.h"
 
 namespace {
 

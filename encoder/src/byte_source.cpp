@@ -1,4 +1,4 @@
-#include "byte_source.h"
+#include "encoder/src/byte_source.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "files.h"
+#include "platform/files.h"
 
 struct TInputBytes {
   const uint8_t* Memory = nullptr;  // used when File is null

@@ -1,11 +1,11 @@
-#include "canonical_codes.h"
+#include "encoder/src/canonical_codes.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "ima_adpcm_code_table.h"
+#include "tool/src/ima_adpcm_code_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "channel_block.h"
+#include "encoder/src/channel_block.h"
 
 // When some header step index and codes play the samples (at least one)
 // exactly, gives the first ones, as below, and true. Such sound was decoded

@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "encoder/src/command_line.h"
 
 #include <cstdlib>
 
-#include "resample.h"
+#include "encoder/src/resample.h"
 
 const char kUsage[] =
     "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ima_encoder.h"
+#include "encoder/src/ima_encoder.h"
 
 constexpr int32_t kDefaultBlockSize = 2048;
 

@@ -1,17 +1,17 @@
-#include "encode_files.h"
+#include "encoder/src/encode_files.h"
 
 #include <cmath>
 #include <new>
 #include <vector>
 
-#include "files.h"
-#include "ima_encoder.h"
-#include "little_endian.h"
-#include "output_file.h"
-#include "piped_wav.h"
-#include "progress.h"
-#include "terminal.h"
-#include "worker_threads.h"
+#include "encoder/src/ima_encoder.h"
+#include "encoder/src/output_file.h"
+#include "encoder/src/piped_wav.h"
+#include "encoder/src/progress.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
+#include "platform/worker_threads.h"
+#include "tool/src/little_endian.h"
 
 namespace {
 

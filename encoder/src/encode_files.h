@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "loudness.h"
-#include "resample.h"
-#include "wav_reader.h"
-#include "xa_writer.h"
+#include "encoder/src/command_line.h"
+#include "encoder/src/loudness.h"
+#include "encoder/src/resample.h"
+#include "encoder/src/wav_reader.h"
+#include "encoder/src/xa_writer.h"
 
 enum class TRunProblem {
   None,

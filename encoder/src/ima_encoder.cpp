@@ -1,4 +1,4 @@
-#include "ima_encoder.h"
+#include "encoder/src/ima_encoder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,14 +7,14 @@
 #include <new>
 #include <type_traits>
 
-#include "canonical_codes.h"
-#include "ima_adpcm_block.h"
-#include "ima_adpcm_code_table.h"
-#include "ima_adpcm_nibble.h"
-#include "little_endian.h"
-#include "progress.h"
-#include "window_search.h"
-#include "worker_threads.h"
+#include "encoder/src/canonical_codes.h"
+#include "encoder/src/progress.h"
+#include "encoder/src/window_search.h"
+#include "platform/worker_threads.h"
+#include "tool/src/ima_adpcm_block.h"
+#include "tool/src/ima_adpcm_code_table.h"
+#include "tool/src/ima_adpcm_nibble.h"
+#include "tool/src/little_endian.h"
 
 namespace {
 

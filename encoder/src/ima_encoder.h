@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "channel_block.h"
-#include "stereo_samples.h"
+#include "encoder/src/channel_block.h"
+#include "encoder/src/stereo_samples.h"
 
 struct TProgress;
 

@@ -1,4 +1,4 @@
-#include "loudness.h"
+#include "encoder/src/loudness.h"
 
 #include <ebur128.h>
 
@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "ima_adpcm.h"
-#include "ima_adpcm_block.h"
-#include "resample.h"
-#include "samples.h"
+#include "encoder/src/resample.h"
+#include "tool/src/ima_adpcm.h"
+#include "tool/src/ima_adpcm_block.h"
+#include "tool/src/samples.h"
 
 namespace {
 

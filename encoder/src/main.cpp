@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "encode_files.h"
-#include "live_temporaries.h"
-#include "system_errors.h"
-#include "terminal.h"
+#include "encoder/src/command_line.h"
+#include "encoder/src/encode_files.h"
+#include "platform/live_temporaries.h"
+#include "platform/system_errors.h"
+#include "platform/terminal.h"
 
 namespace {
 

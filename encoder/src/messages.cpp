@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "encode_files.h"
-#include "piped_wav.h"
-#include "system_errors.h"
+#include "encoder/src/encode_files.h"
+#include "encoder/src/piped_wav.h"
+#include "platform/system_errors.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "output_file.h"
+#include "encoder/src/output_file.h"
 
-#include "files.h"
-#include "safe_output.h"
+#include "platform/files.h"
+#include "platform/safe_output.h"
 
 TWriteProblem WriteWholeOutput(const std::string& path, const std::vector<TBytePiece>& pieces,
                                bool replace) {

@@ -1,11 +1,11 @@
-#include "piped_wav.h"
+#include "encoder/src/piped_wav.h"
 
 #include <exception>
 #include <new>
 #include <vector>
 
-#include "little_endian.h"
-#include "xa_writer.h"
+#include "encoder/src/xa_writer.h"
+#include "tool/src/little_endian.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "encoder/src/progress.h"
 
 #include <cstdio>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "resample.h"
+#include "encoder/src/resample.h"
 
 #include <soxr.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "stereo_samples.h"
+#include "encoder/src/stereo_samples.h"
 
 // The rates wav2xa converts between: past them a ratio costs memory and time
 // for nothing that a game plays.

@@ -1,10 +1,10 @@
-#include "wav_reader.h"
+#include "encoder/src/wav_reader.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "little_endian.h"
+#include "tool/src/little_endian.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "byte_source.h"
-#include "stereo_samples.h"
+#include "encoder/src/byte_source.h"
+#include "encoder/src/stereo_samples.h"
 
 enum class TWavProblem {
   None,

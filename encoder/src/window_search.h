@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "channel_block.h"
+#include "encoder/src/channel_block.h"
 
 // Paths kept per step index: in buckets by where their sample lies against
 // the target, 1, 2, 4 or 8 of them.

@@ -1,10 +1,10 @@
-#include "xa_writer.h"
+#include "encoder/src/xa_writer.h"
 
 #include <cstring>
 #include <new>
 
-#include "ima_encoder.h"
-#include "little_endian.h"
+#include "encoder/src/ima_encoder.h"
+#include "tool/src/little_endian.h"
 
 XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize) {
   XaHeader header = {};

@@ -1,4 +1,4 @@
-#include "application_win32.h"
+#include "frontend/components/application_win32.h"
 
 #include <commctrl.h>
 

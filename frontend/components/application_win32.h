@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "forms_win32.h"
-#include "windows_win32.h"
+#include "frontend/components/forms_win32.h"
+#include "frontend/components/windows_win32.h"
 
 class TApplication : public TWindow {
  public:

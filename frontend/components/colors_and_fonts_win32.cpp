@@ -1,4 +1,4 @@
-#include "colors_and_fonts_win32.h"
+#include "frontend/components/colors_and_fonts_win32.h"
 
 COLORREF ColorValue(const TColor& color) {
   return color.SystemIndex >= 0 ? GetSysColor(color.SystemIndex) : static_cast<COLORREF>(color.Rgb);

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "form_settings.h"
+#include "frontend/core/form_settings.h"
 
 COLORREF ColorValue(const TColor& color);
 

@@ -1,9 +1,9 @@
-#include "controls_win32.h"
+#include "frontend/components/controls_win32.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "window_map_win32.h"
+#include "frontend/components/window_map_win32.h"
 
 TControl::~TControl() {
   if (Handle) {

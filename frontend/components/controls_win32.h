@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "colors_and_fonts_win32.h"
-#include "form_settings.h"
-#include "windows_win32.h"
+#include "frontend/components/colors_and_fonts_win32.h"
+#include "frontend/components/windows_win32.h"
+#include "frontend/core/form_settings.h"
 
 // A component drawn in the form: a child window of a system class.
 class TControl : public TComponent {

@@ -1,4 +1,4 @@
-#include "dialogs_win32.h"
+#include "frontend/components/dialogs_win32.h"
 
 #include <commdlg.h>
 

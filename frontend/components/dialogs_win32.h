@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "form_settings.h"
-#include "windows_win32.h"
+#include "frontend/components/windows_win32.h"
+#include "frontend/core/form_settings.h"
 
 // The system's file-open dialog (GetOpenFileNameA), not drawn in the form.
 class TOpenDialog : public TComponent {

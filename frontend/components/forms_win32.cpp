@@ -1,8 +1,8 @@
-#include "forms_win32.h"
+#include "frontend/components/forms_win32.h"
 
 #include <algorithm>
 
-#include "window_map_win32.h"
+#include "frontend/components/window_map_win32.h"
 
 namespace {
 

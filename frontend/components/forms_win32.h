@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "controls_win32.h"
-#include "dialogs_win32.h"
-#include "form_description.h"
-#include "windows_win32.h"
+#include "frontend/components/controls_win32.h"
+#include "frontend/components/dialogs_win32.h"
+#include "frontend/components/windows_win32.h"
+#include "frontend/core/form_description.h"
 
 template <class T>
 struct THandler {

@@ -1,4 +1,4 @@
-#include "window_map_win32.h"
+#include "frontend/components/window_map_win32.h"
 
 #include <unordered_map>
 #include <variant>

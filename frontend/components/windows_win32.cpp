@@ -1,6 +1,6 @@
-#include "windows_win32.h"
+#include "frontend/components/windows_win32.h"
 
-#include "window_map_win32.h"
+#include "frontend/components/window_map_win32.h"
 
 namespace {
 

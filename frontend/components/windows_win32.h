@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "form_settings.h"
+#include "frontend/core/form_settings.h"
 
 class TObject {
  public:

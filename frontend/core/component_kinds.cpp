@@ -1,4 +1,4 @@
-#include "component_kinds.h"
+#include "frontend/core/component_kinds.h"
 
 #include <algorithm>
 #include <iterator>

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "component_settings.h"
+#include "frontend/core/component_settings.h"
 
 struct TComponentKind {
   std::string_view Name;

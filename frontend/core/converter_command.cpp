@@ -1,4 +1,4 @@
-#include "converter_command.h"
+#include "frontend/core/converter_command.h"
 
 std::string ConverterCommandLine(std::string_view path) {
   std::string line(kConverterCommandName);

@@ -1,4 +1,4 @@
-#include "form_description.h"
+#include "frontend/core/form_description.h"
 
 #include <cctype>
 #include <charconv>

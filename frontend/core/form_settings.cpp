@@ -1,8 +1,8 @@
-#include "form_settings.h"
+#include "frontend/core/form_settings.h"
 
 #include <algorithm>
 
-#include "component_kinds.h"
+#include "frontend/core/component_kinds.h"
 
 namespace {
 

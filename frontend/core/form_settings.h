@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "component_settings.h"
-#include "form_description.h"
+#include "frontend/core/component_settings.h"
+#include "frontend/core/form_description.h"
 
 // Gives meaning to a read description. formClass is the form's own class,
 // which must be the first section's kind; handlerNames are the handlers that

@@ -1,10 +1,10 @@
-#include "form1_win32.h"
+#include "frontend/sondrel/form1_win32.h"
 
 #include <shellapi.h>
 
-#include "application_win32.h"
-#include "converter_command.h"
-#include "converter_presence.h"
+#include "frontend/components/application_win32.h"
+#include "frontend/core/converter_command.h"
+#include "frontend/core/converter_presence.h"
 
 TForm1* Form1 = nullptr;
 

@@ -1,7 +1,7 @@
 // The window of sondrel: the path box, "...", "Converter" and the link label.
 #pragma once
 
-#include "forms_win32.h"
+#include "frontend/components/forms_win32.h"
 
 class TForm1 : public TForm {
  public:

@@ -1,6 +1,6 @@
 // The start-up of sondrel: the application object, its title, Form1, the event loop.
-#include "application_win32.h"
-#include "form1_win32.h"
+#include "frontend/components/application_win32.h"
+#include "frontend/sondrel/form1_win32.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Application->Initialize();

@@ -1,10 +1,10 @@
-#include "cases.h"
+#include "tests/frontend_wine/cases.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "checks.h"
-#include "window_probe.h"
+#include "tests/frontend_wine/checks.h"
+#include "tests/frontend_wine/window_probe.h"
 
 std::string MakeFolder(const TSetup& setup, const std::string& name) {
   std::string folder = setup.Work + "\\" + name;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "expected_layout.h"
-#include "sondrel_process.h"
+#include "tests/frontend_wine/expected_layout.h"
+#include "tests/frontend_wine/sondrel_process.h"
 
 struct TSetup {
   std::string Sondrel;     // sondrel.exe, started by every case

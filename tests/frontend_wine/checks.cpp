@@ -1,4 +1,4 @@
-#include "checks.h"
+#include "tests/frontend_wine/checks.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // "Converter": the real TOOL.EXE started on the chosen path, and on an empty one.
-#include "cases.h"
-#include "checks.h"
-#include "window_probe.h"
+#include "tests/frontend_wine/cases.h"
+#include "tests/frontend_wine/checks.h"
+#include "tests/frontend_wine/window_probe.h"
 
 namespace {
 

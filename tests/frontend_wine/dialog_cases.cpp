@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "cases.h"
-#include "checks.h"
-#include "window_probe.h"
+#include "tests/frontend_wine/cases.h"
+#include "tests/frontend_wine/checks.h"
+#include "tests/frontend_wine/window_probe.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "expected_layout.h"
+#include "tests/frontend_wine/expected_layout.h"
 
 #include <algorithm>
 #include <string_view>

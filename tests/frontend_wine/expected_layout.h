@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "form_settings.h"
+#include "frontend/core/form_settings.h"
 
 struct TExpectedControl {
   std::string Name;

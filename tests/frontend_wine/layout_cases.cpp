@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "cases.h"
-#include "checks.h"
-#include "colors_and_fonts_win32.h"
-#include "screen_capture.h"
-#include "window_probe.h"
+#include "frontend/components/colors_and_fonts_win32.h"
+#include "tests/frontend_wine/cases.h"
+#include "tests/frontend_wine/checks.h"
+#include "tests/frontend_wine/screen_capture.h"
+#include "tests/frontend_wine/window_probe.h"
 
 namespace {
 

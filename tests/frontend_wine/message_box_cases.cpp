@@ -1,7 +1,7 @@
 // The presence test: the message box when TOOL.exe is missing, and what follows it.
-#include "cases.h"
-#include "checks.h"
-#include "window_probe.h"
+#include "tests/frontend_wine/cases.h"
+#include "tests/frontend_wine/checks.h"
+#include "tests/frontend_wine/window_probe.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "tests/frontend_wine/png_writer.h"
 
 #include <algorithm>
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "cases.h"
-#include "checks.h"
-#include "maker.h"
-#include "version_resource.h"
-#include "window_probe.h"
+#include "frontend/resources/maker.h"
+#include "tests/frontend_wine/cases.h"
+#include "tests/frontend_wine/checks.h"
+#include "tests/frontend_wine/version_resource.h"
+#include "tests/frontend_wine/window_probe.h"
 
 namespace {
 

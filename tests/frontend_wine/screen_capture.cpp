@@ -1,4 +1,4 @@
-#include "screen_capture.h"
+#include "tests/frontend_wine/screen_capture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "png_writer.h"
+#include "tests/frontend_wine/png_writer.h"
 
 TRgbImage CaptureScreen(const RECT& area);
 

@@ -1,9 +1,9 @@
-#include "sondrel_process.h"
+#include "tests/frontend_wine/sondrel_process.h"
 
 #include <cstdio>
 
-#include "checks.h"
-#include "window_probe.h"
+#include "tests/frontend_wine/checks.h"
+#include "tests/frontend_wine/window_probe.h"
 
 namespace {
 

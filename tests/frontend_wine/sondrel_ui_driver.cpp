@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cases.h"
-#include "checks.h"
+#include "tests/frontend_wine/cases.h"
+#include "tests/frontend_wine/checks.h"
 
 int main(int argc, char** argv) {
   // No error box of the system may stop an unattended run.

@@ -1,4 +1,4 @@
-#include "version_resource.h"
+#include "tests/frontend_wine/version_resource.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "window_probe.h"
+#include "tests/frontend_wine/window_probe.h"
 
 std::string WindowText(HWND window) {
   char text[1024] = {};

@@ -1,4 +1,4 @@
-#include "converter_case.h"
+#include "tests/support/converter_case.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "converter_run.h"
-#include "replace_all.h"
-#include "test_folder.h"
+#include "tests/support/converter_run.h"
+#include "tests/support/replace_all.h"
+#include "tests/support/test_folder.h"
 
 // The track lines of a file with both slots, slot 0 only, or neither.
 extern const std::string kTracks01;

@@ -1,4 +1,4 @@
-#include "converter_run.h"
+#include "tests/support/converter_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "xa_builder.h"
+#include "tests/support/xa_builder.h"
 
 // Header fields with no track yet.
 TXaFields Pcm(int32_t sampleRate = 22050);

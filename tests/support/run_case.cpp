@@ -1,9 +1,9 @@
-#include "run_case.h"
+#include "tests/support/run_case.h"
 
 #include <gtest/gtest.h>
 
-#include "converter_case.h"
-#include "converter_run.h"
+#include "tests/support/converter_case.h"
+#include "tests/support/converter_run.h"
 
 void PrintTo(const TRunCase& c, std::ostream* os) {
   *os << c.Name;

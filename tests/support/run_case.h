@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_folder.h"
+#include "tests/support/test_folder.h"
 
 struct TRunCase {
   const char* Name;

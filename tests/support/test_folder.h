@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "xa_builder.h"
+#include "tests/support/xa_builder.h"
 
 // A file of the folder, by relative name; a name ending in "/" is a folder.
 struct TFixtureFile {

@@ -1,4 +1,4 @@
-#include "wav_builder.h"
+#include "tests/support/wav_builder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +21,7 @@ void AppendSigned(TBytes& bytes, int64_t value, int width) {
 
 }  // namespace
 
-TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible,
-                  uint32_t rate) {
+TWavLayout Layout(uint16_t tag, uint16_t channels, uint16_t bits, bool extensible, uint32_t rate) {
   TWavLayout layout;
   layout.FormatTag = tag;
   layout.Channels = channels;

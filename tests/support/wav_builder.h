@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "xa_builder.h"
+#include "tests/support/xa_builder.h"
 
 struct TWavLayout {
   uint16_t FormatTag = 1;  // 1 PCM, 3 IEEE float

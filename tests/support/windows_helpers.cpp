@@ -1,4 +1,4 @@
-#include "windows_helpers.h"
+#include "tests/support/windows_helpers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converter_run.h"
+#include "tests/support/converter_run.h"
 
 // The most any helper program is waited for, start to end.
 constexpr int kHelperSeconds = 60;

@@ -1,4 +1,4 @@
-#include "xa_builder.h"
+#include "tests/support/xa_builder.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "tool/src/console.h"
 
 namespace {
 

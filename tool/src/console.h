@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "byte_streams.h"
+#include "tool/src/byte_streams.h"
 
 struct TConsole {
   TByteSink* Output = nullptr;

@@ -1,10 +1,10 @@
-#include "convert_mask.h"
+#include "tool/src/convert_mask.h"
 
-#include "directory.h"
-#include "file_streams.h"
-#include "files.h"
-#include "system_errors.h"
-#include "xa_info.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/system_errors.h"
+#include "tool/src/file_streams.h"
+#include "tool/src/xa_info.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "byte_streams.h"
-#include "console.h"
-#include "convert_tracks.h"
-#include "file_streams.h"
-#include "outcomes.h"
+#include "tool/src/byte_streams.h"
+#include "tool/src/console.h"
+#include "tool/src/convert_tracks.h"
+#include "tool/src/file_streams.h"
+#include "tool/src/outcomes.h"
 
 // Converts every match of the mask, printing each one's full path first; the
 // WAV files are made in outputs.

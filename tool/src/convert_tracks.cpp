@@ -1,12 +1,12 @@
-#include "convert_tracks.h"
+#include "tool/src/convert_tracks.h"
 
 #include <bit>
 
-#include "ima_adpcm.h"
-#include "sample_stream.h"
-#include "samples.h"
-#include "track_memory.h"
-#include "wav_header.h"
+#include "platform/track_memory.h"
+#include "tool/src/ima_adpcm.h"
+#include "tool/src/sample_stream.h"
+#include "tool/src/samples.h"
+#include "tool/src/wav_header.h"
 
 static_assert(std::endian::native == std::endian::little,
               "samples are written to the WAV file as they lie in memory");

@@ -1,7 +1,7 @@
-#include "file_streams.h"
+#include "tool/src/file_streams.h"
 
-#include "system_errors.h"
-#include "terminal.h"
+#include "platform/system_errors.h"
+#include "platform/terminal.h"
 
 int64_t TFileSource::Length() {
   return FileLength(File);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_streams.h"
-#include "files.h"
-#include "safe_output.h"
+#include "platform/files.h"
+#include "platform/safe_output.h"
+#include "tool/src/byte_streams.h"
 
 // The longest file name the converter hands to the file system, in bytes.
 constexpr size_t kMaxPathBytes = 259;

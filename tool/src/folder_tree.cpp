@@ -1,10 +1,10 @@
-#include "folder_tree.h"
+#include "tool/src/folder_tree.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "directory.h"
-#include "outcomes.h"
+#include "platform/directory.h"
+#include "tool/src/outcomes.h"
 
 namespace {
 

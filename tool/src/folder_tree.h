@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "byte_streams.h"
+#include "tool/src/byte_streams.h"
 
 // True for a name that ends in ".XA" in any letter case.
 bool HasXaExtension(const std::string& name);

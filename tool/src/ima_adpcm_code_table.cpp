@@ -1,4 +1,4 @@
-#include "ima_adpcm_code_table.h"
+#include "tool/src/ima_adpcm_code_table.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ima_adpcm_nibble.h"
+#include "tool/src/ima_adpcm_nibble.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "convert_mask.h"
-#include "file_streams.h"
-#include "outcomes.h"
-#include "raw_command_line.h"
-#include "terminal.h"
-#include "windows_command_line.h"
+#include "platform/raw_command_line.h"
+#include "platform/terminal.h"
+#include "tool/src/console.h"
+#include "tool/src/convert_mask.h"
+#include "tool/src/file_streams.h"
+#include "tool/src/outcomes.h"
+#include "tool/src/windows_command_line.h"
 
 int main() {
   PrepareStandardStreams();

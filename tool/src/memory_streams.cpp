@@ -1,4 +1,4 @@
-#include "memory_streams.h"
+#include "tool/src/memory_streams.h"
 
 #include <algorithm>
 #include <cstring>

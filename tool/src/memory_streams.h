@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "byte_streams.h"
+#include "tool/src/byte_streams.h"
 
 class TMemorySource : public TByteSource {
  public:

@@ -1,8 +1,8 @@
-#include "outcomes.h"
+#include "tool/src/outcomes.h"
 
 #include <string_view>
 
-#include "system_errors.h"
+#include "platform/system_errors.h"
 
 namespace {
 

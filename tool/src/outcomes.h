@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console.h"
+#include "tool/src/console.h"
 
 enum class TOutcomeKind {
   Done,  // nothing to report

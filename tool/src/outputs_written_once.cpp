@@ -1,6 +1,6 @@
-#include "outputs_written_once.h"
+#include "tool/src/outputs_written_once.h"
 
-#include "outcomes.h"
+#include "tool/src/outcomes.h"
 
 TByteSink* TOutputsWrittenOnce::Create(const std::string& name, int& systemError) {
   TFileIdentity existing;

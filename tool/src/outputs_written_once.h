@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "byte_streams.h"
-#include "files.h"
+#include "platform/files.h"
+#include "tool/src/byte_streams.h"
 
 class TOutputsWrittenOnce : public TOutputFiles {
  public:

@@ -1,8 +1,8 @@
-#include "sample_stream.h"
+#include "tool/src/sample_stream.h"
 
-#include "ima_adpcm.h"
-#include "samples.h"
-#include "track_memory.h"
+#include "platform/track_memory.h"
+#include "tool/src/ima_adpcm.h"
+#include "tool/src/samples.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_streams.h"
-#include "ima_adpcm_portable.h"
-#include "worker_threads.h"
+#include "platform/worker_threads.h"
+#include "tool/src/byte_streams.h"
+#include "tool/src/ima_adpcm_portable.h"
 
 // The samples in one half of the buffer, at most: small enough to stay in the
 // processor's cache between its decoding and its copy into the file cache.

@@ -1,6 +1,6 @@
-#include "samples.h"
+#include "tool/src/samples.h"
 
-#include "track_memory.h"
+#include "platform/track_memory.h"
 
 namespace {
 

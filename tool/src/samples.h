@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_streams.h"
+#include "tool/src/byte_streams.h"
 
 struct TSamples {
   int16_t* Data = nullptr;

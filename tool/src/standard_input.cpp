@@ -1,15 +1,15 @@
-#include "standard_input.h"
+#include "tool/src/standard_input.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "file_streams.h"
-#include "memory_streams.h"
-#include "system_errors.h"
-#include "terminal.h"
-#include "track_memory.h"
-#include "xa_info.h"
+#include "platform/system_errors.h"
+#include "platform/terminal.h"
+#include "platform/track_memory.h"
+#include "tool/src/file_streams.h"
+#include "tool/src/memory_streams.h"
+#include "tool/src/xa_info.h"
 
 namespace {
 

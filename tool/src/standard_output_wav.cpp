@@ -1,4 +1,4 @@
-#include "standard_output_wav.h"
+#include "tool/src/standard_output_wav.h"
 
 TByteSink* TStandardOutputWav::Create(const std::string&, int& systemError) {
   systemError = 0;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "byte_streams.h"
-#include "file_streams.h"
+#include "tool/src/byte_streams.h"
+#include "tool/src/file_streams.h"
 
 // Gives standard output for the first output only; a second is refused.
 class TStandardOutputWav : public TOutputFiles {

@@ -1,4 +1,4 @@
-#include "windows_command_line.h"
+#include "tool/src/windows_command_line.h"
 
 namespace {
 

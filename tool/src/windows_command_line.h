@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ansi_text.h"
+#include "platform/ansi_text.h"
 
 // The arguments after the program's own name. Blanks and control bytes end an
 // argument outside double quotes; quoted and unquoted stretches join; a pair

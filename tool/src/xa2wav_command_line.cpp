@@ -1,4 +1,4 @@
-#include "xa2wav_command_line.h"
+#include "tool/src/xa2wav_command_line.h"
 
 const char kXa2wavHelp[] =
     "Usage: xa2wav [OPTION]... [--] FILE|MASK|FOLDER...\n"

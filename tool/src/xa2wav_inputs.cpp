@@ -1,18 +1,18 @@
-#include "xa2wav_inputs.h"
+#include "tool/src/xa2wav_inputs.h"
 
 #include <vector>
 
-#include "convert_mask.h"
-#include "directory.h"
-#include "file_streams.h"
-#include "folder_tree.h"
-#include "live_temporaries.h"
-#include "memory_streams.h"
-#include "outputs_written_once.h"
-#include "standard_input.h"
-#include "standard_output_wav.h"
-#include "system_errors.h"
-#include "xa_info.h"
+#include "platform/directory.h"
+#include "platform/live_temporaries.h"
+#include "platform/system_errors.h"
+#include "tool/src/convert_mask.h"
+#include "tool/src/file_streams.h"
+#include "tool/src/folder_tree.h"
+#include "tool/src/memory_streams.h"
+#include "tool/src/outputs_written_once.h"
+#include "tool/src/standard_input.h"
+#include "tool/src/standard_output_wav.h"
+#include "tool/src/xa_info.h"
 
 const char kStandardInputName[] = "stdin.XA";
 

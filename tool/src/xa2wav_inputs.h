@@ -3,9 +3,9 @@
 // input, converted or only described.
 #pragma once
 
-#include "console.h"
-#include "outcomes.h"
-#include "xa2wav_command_line.h"
+#include "tool/src/console.h"
+#include "tool/src/outcomes.h"
+#include "tool/src/xa2wav_command_line.h"
 
 // The standard input's stand-in name, after which its WAV files are named.
 extern const char kStandardInputName[];

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "file_streams.h"
-#include "outcomes.h"
-#include "terminal.h"
-#include "xa2wav_command_line.h"
-#include "xa2wav_inputs.h"
+#include "platform/terminal.h"
+#include "tool/src/console.h"
+#include "tool/src/file_streams.h"
+#include "tool/src/outcomes.h"
+#include "tool/src/xa2wav_command_line.h"
+#include "tool/src/xa2wav_inputs.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "xa_header.h"
+#include "tool/src/xa_header.h"
 
 #include <cstring>
 
-#include "little_endian.h"
+#include "tool/src/little_endian.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_streams.h"
-#include "outcomes.h"
+#include "tool/src/byte_streams.h"
+#include "tool/src/outcomes.h"
 
 constexpr int32_t CompressionPcm = 0;
 constexpr int32_t CompressionImaAdpcm = 1;

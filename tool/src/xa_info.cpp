@@ -1,10 +1,10 @@
-#include "xa_info.h"
+#include "tool/src/xa_info.h"
 
 #include <cstdio>
 
-#include "ima_adpcm_block.h"
-#include "wav_header.h"
-#include "xa_header.h"
+#include "tool/src/ima_adpcm_block.h"
+#include "tool/src/wav_header.h"
+#include "tool/src/xa_header.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "byte_streams.h"
-#include "console.h"
-#include "outcomes.h"
+#include "tool/src/byte_streams.h"
+#include "tool/src/console.h"
+#include "tool/src/outcomes.h"
 
 // The lines after the input's path line: the header's fields, then one line
 // per track slot. A header that is refused gets the conversion's line. False

@@ -1,4 +1,4 @@
-#include "page_bridge.h"
+#include "web/src/page_bridge.h"
 
 #include <emscripten/emscripten.h>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_streams.h"
+#include "tool/src/byte_streams.h"
 
 // The file that the page's script holds for the job at hand (a File of the
 // browser), read at positions as the converter asks; nothing of it is read

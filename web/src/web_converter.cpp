@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "console.h"
-#include "convert_mask.h"
-#include "convert_tracks.h"
-#include "memory_streams.h"
-#include "outcomes.h"
-#include "page_bridge.h"
-#include "sample_stream.h"
+#include "tool/src/console.h"
+#include "tool/src/convert_mask.h"
+#include "tool/src/convert_tracks.h"
+#include "tool/src/memory_streams.h"
+#include "tool/src/outcomes.h"
+#include "tool/src/sample_stream.h"
+#include "web/src/page_bridge.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "encode_files.h"
-#include "files.h"
-#include "ima_encoder.h"
-#include "little_endian.h"
-#include "progress.h"
-#include "wav_reader.h"
-#include "xa_writer.h"
+#include "encoder/src/encode_files.h"
+#include "encoder/src/ima_encoder.h"
+#include "encoder/src/progress.h"
+#include "encoder/src/wav_reader.h"
+#include "encoder/src/xa_writer.h"
+#include "platform/files.h"
+#include "tool/src/little_endian.h"
 
 namespace {
 
