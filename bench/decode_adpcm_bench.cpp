@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "tool/src/ima_adpcm.h"
-#include "tool/src/ima_adpcm_nibble.h"
-#include "tool/src/ima_adpcm_portable.h"
+#include "codec/ima_adpcm.h"
+#include "codec/ima_adpcm_nibble.h"
+#include "codec/ima_adpcm_portable.h"
 #include "tool/src/samples.h"
 
 namespace {

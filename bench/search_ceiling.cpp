@@ -15,9 +15,10 @@
 #include <string>
 
 #include "bench/wav_file.h"
+#include "codec/ima_adpcm.h"
 #include "encoder/src/ima_encoder.h"
 #include "platform/worker_threads.h"
-#include "tool/src/ima_adpcm.h"
+#include "tool/src/samples.h"
 
 namespace {
 

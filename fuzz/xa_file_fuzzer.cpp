@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/little_endian.h"
 #include "fuzz/convert_in_memory.h"
-#include "tool/src/little_endian.h"
 
 namespace {
 

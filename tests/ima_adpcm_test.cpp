@@ -1,7 +1,7 @@
 // The decoder against worked examples of the IMA ADPCM arithmetic and the XA
 // block layout, and against an independent plain decoder on random blocks:
 // through DecodeAdpcmBlocks and through each of its inner loops alone.
-#include "tool/src/ima_adpcm.h"
+#include "codec/ima_adpcm.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "codec/ima_adpcm_nibble.h"
+#include "codec/ima_adpcm_portable.h"
+#include "codec/ima_adpcm_sse2.h"
 #include "tests/support/xa_builder.h"
-#include "tool/src/ima_adpcm_nibble.h"
-#include "tool/src/ima_adpcm_portable.h"
-#include "tool/src/ima_adpcm_sse2.h"
 
 namespace {
 

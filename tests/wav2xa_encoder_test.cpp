@@ -8,26 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "codec/ima_adpcm.h"
+#include "codec/ima_adpcm_nibble.h"
+#include "codec/samples.h"
 #include "encoder/src/canonical_codes.h"
 #include "encoder/src/ima_encoder.h"
 #include "encoder/src/progress.h"
 #include "encoder/src/window_search.h"
 #include "tests/support/case_name.h"
 #include "tests/support/wav_builder.h"
-#include "tool/src/ima_adpcm.h"
-#include "tool/src/ima_adpcm_nibble.h"
-#include "tool/src/samples.h"
 
 namespace {
 
 // The converter's own decoding of a track of whole blocks.
 std::vector<int16_t> DecodeTrack(const std::vector<uint8_t>& track, int32_t blockSize) {
-  TSamples samples;
   const size_t blocks = track.size() / static_cast<size_t>(blockSize);
-  EXPECT_TRUE(SetSamplesLength(samples, blocks * SamplesPerAdpcmBlock(blockSize)));
+  std::vector<int16_t> decoded(blocks * SamplesPerAdpcmBlock(blockSize));
+  TSamples samples{decoded.data(), decoded.size()};
   DecodeAdpcmBlocks(track.data(), track.size(), blockSize, samples);
-  std::vector<int16_t> decoded(samples.Data, samples.Data + samples.Length);
-  FreeSamples(samples);
   return decoded;
 }
 

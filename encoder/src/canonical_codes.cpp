@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tool/src/ima_adpcm_code_table.h"
+#include "codec/ima_adpcm_code_table.h"
 
 namespace {
 

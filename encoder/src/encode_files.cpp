@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "codec/little_endian.h"
 #include "encoder/src/ima_encoder.h"
 #include "encoder/src/output_file.h"
 #include "encoder/src/piped_wav.h"
@@ -11,7 +12,6 @@
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "platform/worker_threads.h"
-#include "tool/src/little_endian.h"
 
 namespace {
 

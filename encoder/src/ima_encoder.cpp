@@ -7,14 +7,14 @@
 #include <new>
 #include <type_traits>
 
+#include "codec/ima_adpcm_block.h"
+#include "codec/ima_adpcm_code_table.h"
+#include "codec/ima_adpcm_nibble.h"
+#include "codec/little_endian.h"
 #include "encoder/src/canonical_codes.h"
 #include "encoder/src/progress.h"
 #include "encoder/src/window_search.h"
 #include "platform/worker_threads.h"
-#include "tool/src/ima_adpcm_block.h"
-#include "tool/src/ima_adpcm_code_table.h"
-#include "tool/src/ima_adpcm_nibble.h"
-#include "tool/src/little_endian.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "codec/ima_adpcm.h"
+#include "codec/ima_adpcm_block.h"
+#include "codec/samples.h"
 #include "encoder/src/resample.h"
-#include "tool/src/ima_adpcm.h"
-#include "tool/src/ima_adpcm_block.h"
-#include "tool/src/samples.h"
 
 namespace {
 
@@ -80,24 +80,21 @@ TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& hea
   const int64_t unitsPerPiece =
       std::max<int64_t>(1, static_cast<int64_t>(kPieceFrames) / framesPerUnit);
   std::vector<uint8_t> piece;
-  TSamples decoded;
+  std::vector<int16_t> decoded;
   std::vector<int16_t> pcm;
   for (int64_t done = 0; done + unit <= bytes;) {
     const int64_t units = std::min(unitsPerPiece, (bytes - done) / unit);
     piece.resize(static_cast<size_t>(units * unit));
     if (!ReadSource(source, offset + done, piece.data(), piece.size())) {
-      FreeSamples(decoded);
       return {};
     }
     const int16_t* frames = nullptr;
     size_t frameCount = static_cast<size_t>(units * framesPerUnit);
     if (adpcm) {
-      if (decoded.Length != 2 * frameCount && !SetSamplesLength(decoded, 2 * frameCount)) {
-        FreeSamples(decoded);
-        return {};
-      }
-      DecodeAdpcmBlocks(piece.data(), piece.size(), static_cast<int32_t>(unit), decoded);
-      frames = decoded.Data;
+      decoded.resize(2 * frameCount);
+      TSamples into{decoded.data(), decoded.size()};
+      DecodeAdpcmBlocks(piece.data(), piece.size(), static_cast<int32_t>(unit), into);
+      frames = decoded.data();
     } else {
       pcm.resize(2 * frameCount);
       for (size_t i = 0; i < pcm.size(); ++i) {
@@ -108,7 +105,6 @@ TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& hea
     ebur128_add_frames_short(meter.get(), frames, frameCount);
     done += units * unit;
   }
-  FreeSamples(decoded);
   return Integrated(meter.get());
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/xa_header.h"
 #include "encoder/src/byte_source.h"
 #include "encoder/src/stereo_samples.h"
-#include "tool/src/xa_header.h"
 
 struct TLoudness {
   bool Measured = false;  // false: a rate that libebur128 does not take, or no memory

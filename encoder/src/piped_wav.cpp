@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "codec/little_endian.h"
 #include "encoder/src/xa_writer.h"
-#include "tool/src/little_endian.h"
 
 namespace {
 

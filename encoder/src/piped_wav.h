@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "codec/xa_header.h"
 #include "encoder/src/stereo_samples.h"
 #include "encoder/src/wav_reader.h"
-#include "tool/src/xa_header.h"
 
 // Reads up to count bytes of the pipe; moved is 0 at its end. False on an
 // error of the operating system.

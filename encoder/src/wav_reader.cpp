@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "tool/src/little_endian.h"
+#include "codec/little_endian.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <immintrin.h>
 #endif
 
-#include "tool/src/ima_adpcm_code_table.h"
-#include "tool/src/ima_adpcm_nibble.h"
+#include "codec/ima_adpcm_code_table.h"
+#include "codec/ima_adpcm_nibble.h"
 
 // Costs and samples are whole numbers held in doubles: every sum stays below
 // 2^53 (a block's squared error is at most 65535 x 65535^2, 2^43, and the

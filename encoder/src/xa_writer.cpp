@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "codec/little_endian.h"
 #include "encoder/src/ima_encoder.h"
-#include "tool/src/little_endian.h"
 
 XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize) {
   XaHeader header = {};

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "codec/xa_header.h"
 #include "encoder/src/byte_source.h"
-#include "tool/src/xa_header.h"
 
 // The header of a new file before its tracks are laid out: magic "XA30",
 // reserved fields 0.

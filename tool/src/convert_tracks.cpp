@@ -2,11 +2,12 @@
 
 #include <bit>
 
+#include "codec/ima_adpcm.h"
+#include "codec/wav_header.h"
 #include "platform/track_memory.h"
-#include "tool/src/ima_adpcm.h"
+#include "tool/src/read_xa_header.h"
 #include "tool/src/sample_stream.h"
 #include "tool/src/samples.h"
-#include "tool/src/wav_header.h"
 
 static_assert(std::endian::native == std::endian::little,
               "samples are written to the WAV file as they lie in memory");

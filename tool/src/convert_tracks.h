@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "codec/xa_header.h"
 #include "tool/src/byte_streams.h"
 #include "tool/src/console.h"
 #include "tool/src/outcomes.h"
 #include "tool/src/sample_stream.h"
-#include "tool/src/xa_header.h"
 
 // What the conversion of one input works with: where its lines go, where
 // its WAV files are made, and the run's stream for decoded samples.

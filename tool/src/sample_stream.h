@@ -1,18 +1,14 @@
 // Decoded samples streamed to their WAV file through a small buffer: a piece
-// is decoded while the piece before it is written. A piece is a run of whole
-// blocks, or, for a block larger than a piece, a run of the block's frames.
+// (codec/adpcm_pieces.h) is decoded while the piece before it is written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "codec/adpcm_pieces.h"
+#include "codec/ima_adpcm_portable.h"
 #include "platform/worker_threads.h"
 #include "tool/src/byte_streams.h"
-#include "tool/src/ima_adpcm_portable.h"
-
-// The samples in one half of the buffer, at most: small enough to stay in the
-// processor's cache between its decoding and its copy into the file cache.
-constexpr size_t kPieceSamples = size_t{512} << 10;
 
 // What a run streams through: a buffer of two halves, kept for every track so
 // that its pages stay warm, and the second thread that decodes into one half

@@ -1,15 +1,11 @@
-// TSamples: the signed 16-bit samples of one track, left and right interleaved.
+// The memory of a track's samples: large buffers whose pages go back as they
+// are written.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
+#include "codec/samples.h"
 #include "tool/src/byte_streams.h"
-
-struct TSamples {
-  int16_t* Data = nullptr;
-  size_t Length = 0;
-};
 
 // Gives the array its length, every element zero; false when the memory
 // cannot be had, and the array is then empty.

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "codec/xa_header.h"
 #include "tool/src/byte_streams.h"
 #include "tool/src/convert_mask.h"
-#include "tool/src/xa_header.h"
 
 // Reads up to count bytes of the stream; moved is 0 at its end. False on an
 // error of the operating system, which LastSystemError then tells.

@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
-#include "tool/src/ima_adpcm_block.h"
-#include "tool/src/wav_header.h"
-#include "tool/src/xa_header.h"
+#include "codec/ima_adpcm_block.h"
+#include "codec/wav_header.h"
+#include "codec/xa_header.h"
+#include "tool/src/read_xa_header.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "codec/little_endian.h"
 #include "encoder/src/encode_files.h"
 #include "encoder/src/ima_encoder.h"
 #include "encoder/src/progress.h"
 #include "encoder/src/wav_reader.h"
 #include "encoder/src/xa_writer.h"
 #include "platform/files.h"
-#include "tool/src/little_endian.h"
 
 namespace {
 

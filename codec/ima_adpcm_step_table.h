@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tool/src/ima_adpcm_nibble.h"
+#include "codec/ima_adpcm_nibble.h"
 
 // One step index and code: the signed difference added to the predictor, and
 // the row of 16 steps for the next index. Only the saturation of the sum is

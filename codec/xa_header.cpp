@@ -1,8 +1,8 @@
-#include "tool/src/xa_header.h"
+#include "codec/xa_header.h"
 
 #include <cstring>
 
-#include "tool/src/little_endian.h"
+#include "codec/little_endian.h"
 
 namespace {
 
@@ -25,14 +25,4 @@ bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header) {
   header.BlockSize = GetI32Le(bytes + 36);
   return std::memcmp(header.Magic, kMagicBinary, 4) == 0 ||
          std::memcmp(header.Magic, kMagicText, 4) == 0;
-}
-
-TOutcome ReadXaHeader(TByteSource& input, XaHeader& header) {
-  uint8_t bytes[kXaHeaderSize] = {};
-  const TIoStatus read = input.Read(bytes, sizeof bytes);
-  const bool magic = ParseXaHeader(bytes, header);
-  if (MovedAll(read, sizeof bytes) && magic) {
-    return Outcome(TOutcomeKind::Done);
-  }
-  return Outcome(TOutcomeKind::NotXaFile, 0, read.SystemError);
 }

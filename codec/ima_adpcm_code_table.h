@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tool/src/ima_adpcm_nibble.h"
+#include "codec/ima_adpcm_nibble.h"
 
 // One step index and code: the difference added to the predictor before the
 // sum is clipped, and the next step index.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tool/src/ima_adpcm_step_table.h"
+#include "codec/ima_adpcm_step_table.h"
 
 // Decodes `blocks` whole blocks of blockSize bytes (even, at least 8) from
 // data into out, SamplesPerAdpcmBlock(blockSize) samples per block.

@@ -1,4 +1,4 @@
-#include "tool/src/ima_adpcm_nibble.h"
+#include "codec/ima_adpcm_nibble.h"
 
 namespace {
 

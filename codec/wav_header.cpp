@@ -1,8 +1,8 @@
-#include "tool/src/wav_header.h"
+#include "codec/wav_header.h"
 
 #include <cstring>
 
-#include "tool/src/little_endian.h"
+#include "codec/little_endian.h"
 
 WavHeader TrackWavHeader(int32_t sampleRate, uint32_t dataSize) {
   constexpr uint32_t kFrameBytes = 4;  // 2 channels x 2 bytes

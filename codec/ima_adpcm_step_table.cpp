@@ -1,6 +1,6 @@
-#include "tool/src/ima_adpcm_step_table.h"
+#include "codec/ima_adpcm_step_table.h"
 
-#include "tool/src/ima_adpcm_code_table.h"
+#include "codec/ima_adpcm_code_table.h"
 
 namespace {
 

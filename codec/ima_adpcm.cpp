@@ -1,7 +1,7 @@
-#include "tool/src/ima_adpcm.h"
+#include "codec/ima_adpcm.h"
 
-#include "tool/src/ima_adpcm_portable.h"
-#include "tool/src/ima_adpcm_sse2.h"
+#include "codec/ima_adpcm_portable.h"
+#include "codec/ima_adpcm_sse2.h"
 
 void DecodeAdpcmBlocks(const uint8_t* data, size_t count, int32_t blockSize, TSamples& samples) {
   const size_t size = static_cast<size_t>(blockSize);

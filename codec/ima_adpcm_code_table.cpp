@@ -1,4 +1,4 @@
-#include "tool/src/ima_adpcm_code_table.h"
+#include "codec/ima_adpcm_code_table.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The decoder's loop for any processor: two blocks side by side, so that the
 // four chains of dependent table look-ups overlap.
-#include "tool/src/ima_adpcm_portable.h"
+#include "codec/ima_adpcm_portable.h"
 
-#include "tool/src/ima_adpcm_block.h"
-#include "tool/src/ima_adpcm_step_table.h"
-#include "tool/src/little_endian.h"
+#include "codec/ima_adpcm_block.h"
+#include "codec/ima_adpcm_step_table.h"
+#include "codec/little_endian.h"
 
 namespace {
 

@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tool/src/byte_streams.h"
-#include "tool/src/outcomes.h"
-
 constexpr int32_t CompressionPcm = 0;
 constexpr int32_t CompressionImaAdpcm = 1;
 
@@ -26,8 +23,3 @@ struct XaHeader {
 // Fills the header from the 40 bytes; true when they begin with an accepted
 // magic. The encoder reads its templates with it too.
 bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header);
-
-// Reads the first 40 bytes of the freshly opened input, from where it stands:
-// Done when they were all read and form a valid header, NotXaFile otherwise
-// (with the system's reason when the read failed).
-TOutcome ReadXaHeader(TByteSource& input, XaHeader& header);

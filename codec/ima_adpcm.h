@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tool/src/ima_adpcm_block.h"
-#include "tool/src/samples.h"
+#include "codec/ima_adpcm_block.h"
+#include "codec/samples.h"
 
 // Decodes the whole blocks at the start of data into samples, which the caller
 // has sized to (count div blockSize) x SamplesPerAdpcmBlock(blockSize); no

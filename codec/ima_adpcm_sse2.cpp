@@ -5,7 +5,7 @@
 // of dependent look-ups that overlap, and keeps each step's differences; SSE2
 // adds those to the eight predictors with saturating 16-bit additions and
 // lays the frames out in their blocks.
-#include "tool/src/ima_adpcm_sse2.h"
+#include "codec/ima_adpcm_sse2.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tool/src/ima_adpcm_block.h"
-#include "tool/src/ima_adpcm_step_table.h"
-#include "tool/src/little_endian.h"
+#include "codec/ima_adpcm_block.h"
+#include "codec/ima_adpcm_step_table.h"
+#include "codec/little_endian.h"
 
 namespace {
 

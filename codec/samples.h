@@ -1,0 +1,10 @@
+// TSamples: the signed 16-bit samples of one track, left and right interleaved.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TSamples {
+  int16_t* Data = nullptr;
+  size_t Length = 0;
+};
