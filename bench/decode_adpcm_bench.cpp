@@ -13,6 +13,9 @@
 #include "codec/ima_adpcm_portable.h"
 #include "tool/src/samples.h"
 
+using namespace sondrel::codec;
+using namespace sondrel::tool;
+
 namespace {
 
 constexpr size_t kTrackBytes = size_t{8} << 20;

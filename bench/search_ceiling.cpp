@@ -20,6 +20,11 @@
 #include "platform/worker_threads.h"
 #include "tool/src/samples.h"
 
+using namespace sondrel::codec;
+using namespace sondrel::platform;
+using namespace sondrel::tool;
+using namespace sondrel::encoder;
+
 namespace {
 
 constexpr int32_t kBlockSize = 2048;

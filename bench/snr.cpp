@@ -6,6 +6,8 @@
 
 #include "bench/wav_file.h"
 
+using namespace sondrel::encoder;
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fputs("usage: snr <original.wav> <decoded.wav>\n", stderr);

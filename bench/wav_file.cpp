@@ -3,6 +3,9 @@
 #include "encoder/src/wav_reader.h"
 #include "platform/files.h"
 
+using namespace sondrel::platform;
+using namespace sondrel::encoder;
+
 bool ReadWavFileFrames(const char* path, TStereoSamples& samples) {
   TFile file;
   if (!OpenFileForReading(file, path)) {

@@ -4,4 +4,4 @@
 #include "encoder/src/stereo_samples.h"
 
 // False when the file cannot be opened or the WAV reader refuses it.
-bool ReadWavFileFrames(const char* path, TStereoSamples& samples);
+bool ReadWavFileFrames(const char* path, sondrel::encoder::TStereoSamples& samples);

@@ -3,6 +3,8 @@
 #include "codec/ima_adpcm.h"
 #include "codec/ima_adpcm_block.h"
 
+namespace sondrel::codec {
+
 namespace {
 
 // Whole blocks per piece; 0 when one block's samples do not fit a piece.
@@ -78,3 +80,5 @@ void DecodePiece(TPiece& piece) {
   }
   DecodePartialBlock(*piece.Part, piece.Samples.Length / 2, piece.Samples.Data);
 }
+
+}  // namespace sondrel::codec

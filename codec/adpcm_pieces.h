@@ -9,6 +9,8 @@
 #include "codec/ima_adpcm_portable.h"
 #include "codec/samples.h"
 
+namespace sondrel::codec {
+
 // The samples in one piece, at most: small enough to stay in the processor's
 // cache between its decoding and its copy into the file cache.
 constexpr size_t kPieceSamples = size_t{512} << 10;
@@ -47,3 +49,5 @@ TPiece PieceAt(const TPieceLayout& layout, const uint8_t* blocks, int32_t blockS
                int16_t* out, TPartialBlock& part);
 
 void DecodePiece(TPiece& piece);
+
+}  // namespace sondrel::codec

@@ -3,6 +3,8 @@
 #include "codec/ima_adpcm_portable.h"
 #include "codec/ima_adpcm_sse2.h"
 
+namespace sondrel::codec {
+
 void DecodeAdpcmBlocks(const uint8_t* data, size_t count, int32_t blockSize, TSamples& samples) {
   const size_t size = static_cast<size_t>(blockSize);
   const size_t samplesPerBlock = static_cast<size_t>(SamplesPerAdpcmBlock(blockSize));
@@ -16,3 +18,5 @@ void DecodeAdpcmBlocks(const uint8_t* data, size_t count, int32_t blockSize, TSa
   DecodeBlocksPortable(data + done * size, blocks - done, size,
                        samples.Data + done * samplesPerBlock);
 }
+
+}  // namespace sondrel::codec

@@ -10,8 +10,12 @@
 #include "codec/ima_adpcm_block.h"
 #include "codec/samples.h"
 
+namespace sondrel::codec {
+
 // Decodes the whole blocks at the start of data into samples, which the caller
 // has sized to (count div blockSize) x SamplesPerAdpcmBlock(blockSize); no
 // sample is written past samples.Length. blockSize is even and at least 8: the
 // loader refuses every other value before it calls this.
 void DecodeAdpcmBlocks(const uint8_t* data, size_t count, int32_t blockSize, TSamples& samples);
+
+}  // namespace sondrel::codec

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace sondrel::codec {
+
 // Two 4-byte channel headers open every block.
 constexpr int32_t kAdpcmBlockHeaderSize = 8;
 
@@ -12,3 +14,5 @@ constexpr int32_t kAdpcmBlockHeaderSize = 8;
 inline int64_t SamplesPerAdpcmBlock(int64_t blockSize) {
   return 2 * blockSize - 14;
 }
+
+}  // namespace sondrel::codec

@@ -1,5 +1,7 @@
 #include "codec/ima_adpcm_code_table.h"
 
+namespace sondrel::codec {
+
 namespace {
 
 TCodeTable BuildCodeTable() {
@@ -26,3 +28,5 @@ const TCodeTable& CodeTable() {
   static const TCodeTable table = BuildCodeTable();
   return table;
 }
+
+}  // namespace sondrel::codec

@@ -7,6 +7,8 @@
 
 #include "codec/ima_adpcm_nibble.h"
 
+namespace sondrel::codec {
+
 // One step index and code: the difference added to the predictor before the
 // sum is clipped, and the next step index.
 struct TCodeStep {
@@ -20,3 +22,5 @@ struct TCodeTable {
 
 // Built on first use.
 const TCodeTable& CodeTable();
+
+}  // namespace sondrel::codec

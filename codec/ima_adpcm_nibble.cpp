@@ -1,5 +1,7 @@
 #include "codec/ima_adpcm_nibble.h"
 
+namespace sondrel::codec {
+
 namespace {
 
 // The published IMA ADPCM index table.
@@ -46,3 +48,5 @@ void DecodeNibble(AdpcmChannelState& state, unsigned nibble) {
   }
   state.StepIndex = static_cast<uint8_t>(index);
 }
+
+}  // namespace sondrel::codec

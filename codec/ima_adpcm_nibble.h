@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace sondrel::codec {
+
 constexpr int kMaxStepIndex = 88;
 
 // The published IMA ADPCM step-size table; the encoder searches over it too.
@@ -26,3 +28,5 @@ struct AdpcmChannelState {
 
 // Decodes one 4-bit code; afterwards Predictor holds the decoded sample.
 void DecodeNibble(AdpcmChannelState& state, unsigned nibble);
+
+}  // namespace sondrel::codec

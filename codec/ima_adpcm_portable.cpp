@@ -6,6 +6,8 @@
 #include "codec/ima_adpcm_step_table.h"
 #include "codec/little_endian.h"
 
+namespace sondrel::codec {
+
 namespace {
 
 struct TTableChannel {
@@ -128,3 +130,5 @@ void DecodePartialBlock(TPartialBlock& part, size_t frames, int16_t* out) {
   part.Rows[0] = left.Row;
   part.Rows[1] = right.Row;
 }
+
+}  // namespace sondrel::codec

@@ -7,6 +7,8 @@
 
 #include "codec/ima_adpcm_step_table.h"
 
+namespace sondrel::codec {
+
 // Decodes `blocks` whole blocks of blockSize bytes (even, at least 8) from
 // data into out, SamplesPerAdpcmBlock(blockSize) samples per block.
 void DecodeBlocksPortable(const uint8_t* data, size_t blocks, size_t blockSize, int16_t* out);
@@ -26,3 +28,5 @@ void StartPartialBlock(TPartialBlock& part, const uint8_t* block, size_t blockSi
 // Decodes the block's next frames into out, two samples a frame, exactly as
 // DecodeBlocksPortable decodes them.
 void DecodePartialBlock(TPartialBlock& part, size_t frames, int16_t* out);
+
+}  // namespace sondrel::codec

@@ -18,6 +18,8 @@
 #include "codec/ima_adpcm_step_table.h"
 #include "codec/little_endian.h"
 
+namespace sondrel::codec {
+
 namespace {
 
 constexpr size_t kChunkBytes = 16;
@@ -271,10 +273,16 @@ size_t DecodeBlockQuadsSse2(const uint8_t* data, size_t blocks, size_t blockSize
   return blocks - blocks % 4;
 }
 
+}  // namespace sondrel::codec
+
 #else
+
+namespace sondrel::codec {
 
 size_t DecodeBlockQuadsSse2(const uint8_t*, size_t, size_t, int16_t*) {
   return 0;
 }
+
+}  // namespace sondrel::codec
 
 #endif

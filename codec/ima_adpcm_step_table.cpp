@@ -2,6 +2,8 @@
 
 #include "codec/ima_adpcm_code_table.h"
 
+namespace sondrel::codec {
+
 namespace {
 
 // Built in place, since its entries point at its own rows.
@@ -31,3 +33,5 @@ const TNibbleStep* StepTable() {
   static const TStepTable table;
   return table.Steps;
 }
+
+}  // namespace sondrel::codec

@@ -7,6 +7,8 @@
 
 #include "codec/ima_adpcm_nibble.h"
 
+namespace sondrel::codec {
+
 // One step index and code: the signed difference added to the predictor, and
 // the row of 16 steps for the next index. Only the saturation of the sum is
 // left to do. 16 bytes on every target, so that 16 x a code is the byte
@@ -28,3 +30,5 @@ const TNibbleStep* StepTable();
 inline const TNibbleStep* HeaderStepRow(const TNibbleStep* table, uint8_t stepIndex) {
   return table + 16 * (stepIndex > kMaxStepIndex ? kMaxStepIndex : stepIndex);
 }
+
+}  // namespace sondrel::codec

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace sondrel::codec {
+
 inline uint16_t GetU16Le(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -31,3 +33,5 @@ inline void PutU32Le(uint8_t* p, uint32_t value) {
   p[2] = static_cast<uint8_t>(value >> 16);
   p[3] = static_cast<uint8_t>(value >> 24);
 }
+
+}  // namespace sondrel::codec

@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sondrel::codec {
+
 struct TSamples {
   int16_t* Data = nullptr;
   size_t Length = 0;
 };
+
+}  // namespace sondrel::codec

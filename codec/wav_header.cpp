@@ -4,6 +4,8 @@
 
 #include "codec/little_endian.h"
 
+namespace sondrel::codec {
+
 WavHeader TrackWavHeader(int32_t sampleRate, uint32_t dataSize) {
   constexpr uint32_t kFrameBytes = 4;  // 2 channels x 2 bytes
   WavHeader header;
@@ -39,3 +41,5 @@ void SerializeWavHeader(const WavHeader& header, uint8_t (&bytes)[kWavHeaderSize
   std::memcpy(bytes + 36, header.DataId, 4);
   PutU32Le(bytes + 40, header.DataSize);
 }
+
+}  // namespace sondrel::codec

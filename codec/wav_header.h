@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sondrel::codec {
+
 constexpr size_t kWavHeaderSize = 44;
 
 struct WavHeader {
@@ -26,3 +28,5 @@ struct WavHeader {
 WavHeader TrackWavHeader(int32_t sampleRate, uint32_t dataSize);
 
 void SerializeWavHeader(const WavHeader& header, uint8_t (&bytes)[kWavHeaderSize]);
+
+}  // namespace sondrel::codec

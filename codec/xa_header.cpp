@@ -4,6 +4,8 @@
 
 #include "codec/little_endian.h"
 
+namespace sondrel::codec {
+
 namespace {
 
 // Two signatures are in use; they are compared byte for byte, case included.
@@ -26,3 +28,5 @@ bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header) {
   return std::memcmp(header.Magic, kMagicBinary, 4) == 0 ||
          std::memcmp(header.Magic, kMagicText, 4) == 0;
 }
+
+}  // namespace sondrel::codec

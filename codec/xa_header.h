@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace sondrel::codec {
+
 constexpr int32_t CompressionPcm = 0;
 constexpr int32_t CompressionImaAdpcm = 1;
 
@@ -23,3 +25,5 @@ struct XaHeader {
 // Fills the header from the 40 bytes; true when they begin with an accepted
 // magic. The encoder reads its templates with it too.
 bool ParseXaHeader(const uint8_t (&bytes)[kXaHeaderSize], XaHeader& header);
+
+}  // namespace sondrel::codec

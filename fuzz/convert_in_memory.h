@@ -19,15 +19,16 @@ struct TInMemoryConversion {
 
 inline TInMemoryConversion ConvertInMemory(const uint8_t* data, size_t size,
                                            const std::string& fullPath) {
-  TMemorySink lines;
-  TConsole console{&lines, false, {}};
-  TMemoryOutputs outputs;
+  sondrel::tool::TMemorySink lines;
+  sondrel::tool::TConsole console{&lines, false, {}};
+  sondrel::tool::TMemoryOutputs outputs;
   // One for the whole run, as a real run's inputs share one.
-  static TSampleStream stream;
-  TConversion conversion{console, outputs, stream};
-  TMemorySource input(data, size);
-  TRunOutcome run;
-  if (!ConvertXaFile(conversion, input, fullPath, run) || !FlushConsole(console)) {
+  static sondrel::tool::TSampleStream stream;
+  sondrel::tool::TConversion conversion{console, outputs, stream};
+  sondrel::tool::TMemorySource input(data, size);
+  sondrel::tool::TRunOutcome run;
+  if (!sondrel::tool::ConvertXaFile(conversion, input, fullPath, run) ||
+      !sondrel::tool::FlushConsole(console)) {
     std::abort();  // memory never refuses, so nothing may stop the run
   }
   return {std::string(lines.Bytes.begin(), lines.Bytes.end()), std::move(outputs.Files)};

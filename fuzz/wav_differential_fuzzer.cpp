@@ -8,6 +8,8 @@
 #include "encoder/src/wav_reader.h"
 #include "fuzz/wav_reference.h"
 
+using namespace sondrel::encoder;
+
 namespace {
 
 [[noreturn]] void Differ(const char* what, long long reader, long long reference) {

@@ -5,6 +5,8 @@
 
 #include "encoder/src/wav_reader.h"
 
+using namespace sondrel::encoder;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TInputBytes source = MemorySource(data, size);
   TWavFormat format;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+using namespace sondrel::encoder;
+
 namespace {
 
 uint32_t U32(const uint8_t* p) {

@@ -10,7 +10,7 @@
 #include "encoder/src/wav_reader.h"
 
 struct TReferenceWav {
-  TWavOutcome Outcome;
+  sondrel::encoder::TWavOutcome Outcome;
   int64_t Frames = 0;
   int64_t DroppedBytes = 0;
   // What a reader passes over and says: a RIFF size short of the chunks

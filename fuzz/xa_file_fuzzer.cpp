@@ -9,6 +9,8 @@
 #include "codec/little_endian.h"
 #include "fuzz/convert_in_memory.h"
 
+using namespace sondrel::codec;
+
 namespace {
 
 constexpr size_t kWavHeaderBytes = 44;

@@ -1,5 +1,7 @@
 #include "platform/ansi_text.h"
 
+namespace sondrel::platform {
+
 size_t CharacterLength(std::string_view text, size_t at, const TLeadBytes& leadBytes) {
   const bool lead = leadBytes[static_cast<unsigned char>(text[at])];
   return lead && at + 1 < text.size() ? 2 : 1;
@@ -18,3 +20,5 @@ size_t WindowsDirectoryPartLength(std::string_view mask, const TLeadBytes& leadB
   }
   return length;
 }
+
+}  // namespace sondrel::platform

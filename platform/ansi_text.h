@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace sondrel::platform {
+
 // For each byte value, whether it begins a double-byte character. All false
 // for single-byte code pages such as 1252.
 using TLeadBytes = std::array<bool, 256>;
@@ -23,3 +25,5 @@ size_t CharacterLength(std::string_view text, size_t at, const TLeadBytes& leadB
 // Bytes of the mask up to and including its last "\", ":" or "/" that is not
 // the second byte of a double-byte character; 0 when there is none.
 size_t WindowsDirectoryPartLength(std::string_view mask, const TLeadBytes& leadBytes);
+
+}  // namespace sondrel::platform

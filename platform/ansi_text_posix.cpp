@@ -2,6 +2,10 @@
 // no byte that could be mistaken for a separator.
 #include "platform/ansi_text.h"
 
+namespace sondrel::platform {
+
 TLeadBytes AnsiLeadBytes() {
   return TLeadBytes{};
 }
+
+}  // namespace sondrel::platform

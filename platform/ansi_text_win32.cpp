@@ -3,6 +3,8 @@
 
 #include "platform/ansi_text.h"
 
+namespace sondrel::platform {
+
 TLeadBytes AnsiLeadBytes() {
   TLeadBytes lead{};
   const UINT codePage = GetACP();
@@ -11,3 +13,5 @@ TLeadBytes AnsiLeadBytes() {
   }
   return lead;
 }
+
+}  // namespace sondrel::platform

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace sondrel::platform {
+
 // Bytes of the mask up to and including the end of its directory part.
 size_t DirectoryPartLength(const std::string& mask);
 
@@ -52,3 +54,5 @@ enum class TFoldersMade { Made, LinkOnTheWay, Failed };
 // LinkOnTheWay, so that what is written there stays inside root. Failed comes
 // with the system's reason.
 TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below, int& systemError);
+
+}  // namespace sondrel::platform

@@ -8,6 +8,8 @@
 #include "platform/directory.h"
 #include "platform/wildcard.h"
 
+namespace sondrel::platform {
+
 size_t DirectoryPartLength(const std::string& mask) {
   const size_t slash = mask.rfind('/');
   return slash == std::string::npos ? 0 : slash + 1;
@@ -212,3 +214,5 @@ TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below,
   close(folder);
   return TFoldersMade::Made;
 }
+
+}  // namespace sondrel::platform

@@ -5,6 +5,8 @@
 #include "platform/directory.h"
 #include "platform/files_win32.h"
 
+namespace sondrel::platform {
+
 size_t DirectoryPartLength(const std::string& mask) {
   return WindowsDirectoryPartLength(mask, AnsiLeadBytes());
 }
@@ -153,3 +155,5 @@ TFoldersMade MakeFoldersBelow(const std::string& root, const std::string& below,
   }
   return TFoldersMade::Made;
 }
+
+}  // namespace sondrel::platform

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sondrel::platform {
+
 // An open file; Handle is the platform's descriptor or handle.
 struct TFile {
   intptr_t Handle = -1;
@@ -77,3 +79,5 @@ bool SameExistingFile(const std::string& a, const std::string& b);
 
 // This process's number, for names that no other process makes at once.
 int64_t CurrentProcessId();
+
+}  // namespace sondrel::platform

@@ -8,6 +8,8 @@
 
 #include "platform/files.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 // The most one read or write call is asked to move.
@@ -196,3 +198,5 @@ bool IdentifyFile(const std::string& path, TFileIdentity& identity) {
 int64_t CurrentProcessId() {
   return static_cast<int64_t>(getpid());
 }
+
+}  // namespace sondrel::platform

@@ -7,6 +7,8 @@
 
 #include "platform/files.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 // The longest path the ANSI functions take, and the longest folder that
@@ -308,3 +310,5 @@ bool IdentifyFile(const std::string& path, TFileIdentity& identity) {
 int64_t CurrentProcessId() {
   return static_cast<int64_t>(GetCurrentProcessId());
 }
+
+}  // namespace sondrel::platform

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace sondrel::platform {
+
 HANDLE CreateFileAt(const std::string& path, DWORD access, DWORD share, DWORD disposition,
                     DWORD flags);
 DWORD AttributesOf(const std::string& path);
@@ -17,3 +19,5 @@ bool MovePath(const std::string& from, const std::string& to, DWORD flags);
 bool CreateFolderAt(const std::string& path);
 // FindFirstFileA for a pattern of any length.
 HANDLE FindFirstAt(const std::string& pattern, WIN32_FIND_DATAA& entry);
+
+}  // namespace sondrel::platform

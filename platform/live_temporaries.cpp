@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+namespace sondrel::platform {
+
 namespace {
 
 // One program holds one or two temporary files at a time.
@@ -54,3 +56,5 @@ void RemoveLiveTemporaries(void (*remove)(const char* path)) {
     }
   }
 }
+
+}  // namespace sondrel::platform

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace sondrel::platform {
+
 // Holds a name until it is released; -1 when the table is full or the name
 // too long, and then the name is not removed on a signal.
 int HoldLiveTemporary(const std::string& path);
@@ -18,3 +20,5 @@ void RemoveLiveTemporaries(void (*remove)(const char* path));
 // termination, a hangup; a console's Ctrl-C, Ctrl-Break or close on Windows)
 // first remove every held name, then end the program as they would have.
 void RemoveLiveTemporariesOnSignals();
+
+}  // namespace sondrel::platform

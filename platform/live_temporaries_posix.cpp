@@ -4,6 +4,8 @@
 
 #include "platform/live_temporaries.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 void RemovePath(const char* path) {
@@ -34,3 +36,5 @@ void RemoveLiveTemporariesOnSignals() {
     sigaction(signalNumber, &action, nullptr);
   }
 }
+
+}  // namespace sondrel::platform

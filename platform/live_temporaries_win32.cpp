@@ -5,6 +5,8 @@
 
 #include "platform/live_temporaries.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 void RemovePath(const char* path) {
@@ -34,3 +36,5 @@ BOOL WINAPI RemoveAndEnd(DWORD event) {
 void RemoveLiveTemporariesOnSignals() {
   SetConsoleCtrlHandler(RemoveAndEnd, TRUE);
 }
+
+}  // namespace sondrel::platform

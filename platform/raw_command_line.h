@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace sondrel::platform {
+
 // Empty where the system keeps no such line and hands a program only the
 // arguments it split itself.
 std::string RawCommandLine();
+
+}  // namespace sondrel::platform

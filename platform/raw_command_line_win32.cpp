@@ -3,6 +3,10 @@
 
 #include "platform/raw_command_line.h"
 
+namespace sondrel::platform {
+
 std::string RawCommandLine() {
   return GetCommandLineA();
 }
+
+}  // namespace sondrel::platform

@@ -4,6 +4,8 @@
 #include "platform/live_temporaries.h"
 #include "platform/system_errors.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 // Names of other runs are passed over, up to this many.
@@ -83,3 +85,5 @@ void RollbackSafeOutput(TSafeOutput& output) {
   ReleaseLiveTemporary(output.LiveSlot);
   output.LiveSlot = -1;
 }
+
+}  // namespace sondrel::platform

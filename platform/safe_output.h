@@ -12,6 +12,8 @@
 
 #include "platform/files.h"
 
+namespace sondrel::platform {
+
 struct TSafeOutput {
   TSafeOutput() = default;
   TSafeOutput(const TSafeOutput&) = delete;
@@ -43,3 +45,5 @@ TCommitOutcome CommitSafeOutput(TSafeOutput& output, bool replace);
 
 // Closes and removes the temporary file; the final name is left as it was.
 void RollbackSafeOutput(TSafeOutput& output);
+
+}  // namespace sondrel::platform

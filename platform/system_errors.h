@@ -5,7 +5,11 @@
 
 #include <string>
 
+namespace sondrel::platform {
+
 // The error number of the call that just failed (errno, GetLastError).
 int LastSystemError();
 // What the operating system says of one of its error numbers, on one line.
 std::string SystemErrorText(int systemError);
+
+}  // namespace sondrel::platform

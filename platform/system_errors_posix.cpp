@@ -4,6 +4,8 @@
 
 #include "platform/system_errors.h"
 
+namespace sondrel::platform {
+
 int LastSystemError() {
   return errno;
 }
@@ -11,3 +13,5 @@ int LastSystemError() {
 std::string SystemErrorText(int systemError) {
   return std::strerror(systemError);
 }
+
+}  // namespace sondrel::platform

@@ -3,6 +3,8 @@
 
 #include "platform/system_errors.h"
 
+namespace sondrel::platform {
+
 int LastSystemError() {
   return static_cast<int>(GetLastError());
 }
@@ -20,3 +22,5 @@ std::string SystemErrorText(int systemError) {
   }
   return message.empty() ? "error " + std::to_string(systemError) : message;
 }
+
+}  // namespace sondrel::platform

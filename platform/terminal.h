@@ -8,6 +8,8 @@
 
 #include "platform/files.h"
 
+namespace sondrel::platform {
+
 // Prepares the process's standard streams before anything else runs.
 void PrepareStandardStreams();
 
@@ -34,3 +36,5 @@ const char* NativeLineEnd();
 // start (`prog - < file`): it is then read at positions, as a named file is,
 // instead of piece by piece. The file stays open for the process.
 bool StandardInputAsFile(TFile& file);
+
+}  // namespace sondrel::platform

@@ -12,6 +12,8 @@
 #include "platform/files.h"
 #include "platform/terminal.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 // Standard output that was closed when the process started: its descriptor is
@@ -107,3 +109,5 @@ bool StandardInputAsFile(TFile& file) {
   file.Handle = STDIN_FILENO;
   return true;
 }
+
+}  // namespace sondrel::platform

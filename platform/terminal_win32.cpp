@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/terminal.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 bool UsableHandle(HANDLE handle) {
@@ -94,3 +96,5 @@ bool StandardInputAsFile(TFile& file) {
   file.Handle = reinterpret_cast<intptr_t>(input);
   return true;
 }
+
+}  // namespace sondrel::platform

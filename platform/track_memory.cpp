@@ -4,6 +4,8 @@
 
 #include "platform/track_memory_pages.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 // Below this, a buffer is a few pages at most: the heap's own reuse beats a
@@ -36,3 +38,5 @@ void ReleaseTrackMemoryPages(void* buffer, size_t bufferBytes, size_t offset, si
     ReleaseSystemPages(static_cast<char*>(buffer) + offset, bytes);
   }
 }
+
+}  // namespace sondrel::platform

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace sondrel::platform {
+
 // Zero-filled, null when it cannot be had.
 void* AllocateTrackMemory(size_t bytes);
 void FreeTrackMemory(void* memory, size_t bytes);
@@ -13,3 +15,5 @@ void FreeTrackMemory(void* memory, size_t bytes);
 // of a track buffer of bufferBytes, once that part is used for the last time;
 // the buffer is still freed as a whole.
 void ReleaseTrackMemoryPages(void* buffer, size_t bufferBytes, size_t offset, size_t bytes);
+
+}  // namespace sondrel::platform

@@ -6,6 +6,8 @@
 
 #include "platform/track_memory_pages.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 // Larger tracks are worth backing with huge pages: on a machine where fresh
@@ -70,3 +72,5 @@ void ReleaseSystemPages(void* part, size_t bytes) {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
   }
 }
+
+}  // namespace sondrel::platform

@@ -4,6 +4,8 @@
 
 #include "platform/track_memory_pages.h"
 
+namespace sondrel::platform {
+
 void* AllocateSystemPages(size_t bytes) {
   return std::calloc(bytes, 1);
 }
@@ -13,3 +15,5 @@ void FreeSystemPages(void* memory, size_t) {
 }
 
 void ReleaseSystemPages(void*, size_t) {}
+
+}  // namespace sondrel::platform

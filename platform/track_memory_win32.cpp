@@ -5,6 +5,8 @@
 
 #include "platform/track_memory_pages.h"
 
+namespace sondrel::platform {
+
 void* AllocateSystemPages(size_t bytes) {
   if (bytes == 0) {
     return nullptr;
@@ -30,3 +32,5 @@ void ReleaseSystemPages(void* part, size_t bytes) {
     VirtualFree(reinterpret_cast<void*>(begin), end - begin, MEM_DECOMMIT);
   }
 }
+
+}  // namespace sondrel::platform

@@ -1,5 +1,7 @@
 #include "platform/wildcard.h"
 
+namespace sondrel::platform {
+
 bool WildcardMatches(std::string_view pattern, std::string_view name) {
   size_t p = 0;
   size_t n = 0;
@@ -26,3 +28,5 @@ bool WildcardMatches(std::string_view pattern, std::string_view name) {
   }
   return p == pattern.size();
 }
+
+}  // namespace sondrel::platform

@@ -5,6 +5,8 @@
 
 #include "platform/worker_threads_platform.h"
 
+namespace sondrel::platform {
+
 namespace {
 
 struct TWorkerShare {
@@ -59,3 +61,5 @@ void StopWorker(TWorker* worker) {
     StopWorkerThread(*worker);
   }
 }
+
+}  // namespace sondrel::platform

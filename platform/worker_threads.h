@@ -6,6 +6,8 @@
 // (worker_threads_posix.cpp, worker_threads_win32.cpp).
 #pragma once
 
+namespace sondrel::platform {
+
 struct TWorker;
 
 // Null when no thread can be had.
@@ -25,3 +27,5 @@ int ProcessorCount();
 // caller's thread being worker 0, and returns when all have ended. Fewer run
 // when fewer threads can be had: the work shares its jobs among those that do.
 void RunWorkers(int count, void (*work)(void* context, int worker), void* context);
+
+}  // namespace sondrel::platform

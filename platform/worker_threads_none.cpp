@@ -3,6 +3,8 @@
 #include "platform/worker_threads.h"
 #include "platform/worker_threads_platform.h"
 
+namespace sondrel::platform {
+
 TWorker* StartWorker() {
   return nullptr;
 }
@@ -15,3 +17,5 @@ void StopWorkerThread(TWorker&) {}
 int ProcessorCount() {
   return 1;
 }
+
+}  // namespace sondrel::platform

@@ -4,9 +4,13 @@
 // before it calls these, so they are always given one.
 #pragma once
 
+namespace sondrel::platform {
+
 struct TWorker;
 
 void HandToWorkerThread(TWorker& worker, void (*job)(void*), void* argument);
 void WaitForWorkerThread(TWorker& worker);
 // Ends the thread once its job has ended, and frees the worker.
 void StopWorkerThread(TWorker& worker);
+
+}  // namespace sondrel::platform

@@ -7,6 +7,8 @@
 #include "platform/worker_threads.h"
 #include "platform/worker_threads_platform.h"
 
+namespace sondrel::platform {
+
 struct TWorker {
   std::mutex Lock;
   std::condition_variable Changed;
@@ -72,3 +74,5 @@ int ProcessorCount() {
   const unsigned count = std::thread::hardware_concurrency();
   return count == 0 ? 1 : static_cast<int>(count);
 }
+
+}  // namespace sondrel::platform

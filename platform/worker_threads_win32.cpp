@@ -8,6 +8,8 @@
 #include "platform/worker_threads.h"
 #include "platform/worker_threads_platform.h"
 
+namespace sondrel::platform {
+
 struct TWorker {
   HANDLE Thread = nullptr;
   HANDLE JobReady = nullptr;
@@ -83,3 +85,5 @@ int ProcessorCount() {
   GetSystemInfo(&info);
   return info.dwNumberOfProcessors == 0 ? 1 : static_cast<int>(info.dwNumberOfProcessors);
 }
+
+}  // namespace sondrel::platform

@@ -15,6 +15,9 @@
 #include "tool/src/memory_streams.h"
 #include "tool/src/sample_stream.h"
 
+using namespace sondrel::codec;
+using namespace sondrel::tool;
+
 namespace {
 
 using TFiles = std::map<std::string, std::vector<uint8_t>>;

@@ -9,6 +9,10 @@
 #include "tests/support/test_folder.h"
 #include "tool/src/file_streams.h"
 
+using namespace sondrel::codec;
+using namespace sondrel::platform;
+using namespace sondrel::tool;
+
 namespace {
 
 // A different value at every position, so that a stretch written twice,

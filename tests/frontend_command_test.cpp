@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace sondrel::frontend;
+
 namespace {
 
 struct TCommandCase {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace sondrel::frontend;
+
 namespace {
 
 struct TPresenceCase {

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+using namespace sondrel::frontend;
+
 namespace {
 
 constexpr std::string_view kHandlers[] = {"Button2Click", "Button1Click", "Label2Click",

@@ -14,6 +14,8 @@
 #include "codec/ima_adpcm_sse2.h"
 #include "tests/support/xa_builder.h"
 
+using namespace sondrel::codec;
+
 namespace {
 
 // Whole random blocks, then `trailing` random bytes; header step indices up

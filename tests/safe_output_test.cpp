@@ -8,6 +8,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/test_folder.h"
 
+using namespace sondrel::platform;
+
 namespace {
 
 const TBytes kOld = Text("old contents");

@@ -9,6 +9,10 @@
 #include "platform/track_memory.h"
 #include "tool/src/samples.h"
 
+using namespace sondrel::codec;
+using namespace sondrel::platform;
+using namespace sondrel::tool;
+
 namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;

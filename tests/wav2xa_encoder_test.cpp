@@ -18,6 +18,9 @@
 #include "tests/support/case_name.h"
 #include "tests/support/wav_builder.h"
 
+using namespace sondrel::codec;
+using namespace sondrel::encoder;
+
 namespace {
 
 // The converter's own decoding of a track of whole blocks.

@@ -13,6 +13,9 @@
 #include "tests/support/case_name.h"
 #include "tests/support/wav_builder.h"
 
+using namespace sondrel::codec;
+using namespace sondrel::encoder;
+
 namespace {
 
 TBytes Join(const std::vector<TBytes>& parts) {

@@ -12,6 +12,8 @@
 #include "tests/support/case_name.h"
 #include "tests/support/wav_builder.h"
 
+using namespace sondrel::encoder;
+
 namespace {
 
 TWavOutcome ReadAll(const TBytes& file, TWavFormat& format, TStereoSamples& samples) {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using namespace sondrel::platform;
+using namespace sondrel::tool;
+
 namespace {
 
 TLeadBytes SingleByte() {

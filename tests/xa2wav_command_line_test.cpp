@@ -16,6 +16,8 @@
 #include "tests/support/test_folder.h"
 #include "tests/support/xa_builder.h"
 
+using namespace sondrel::tool;
+
 namespace {
 
 using TArguments = std::vector<std::string>;

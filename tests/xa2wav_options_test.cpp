@@ -22,6 +22,8 @@
 #include "tests/support/xa_builder.h"
 #include "tool/src/xa2wav_command_line.h"
 
+using namespace sondrel::tool;
+
 namespace {
 
 using TArguments = std::vector<std::string>;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace sondrel::encoder {
+
 TInputBytes MemorySource(const uint8_t* bytes, size_t count) {
   TInputBytes source;
   source.Memory = bytes;
@@ -9,7 +11,7 @@ TInputBytes MemorySource(const uint8_t* bytes, size_t count) {
   return source;
 }
 
-TInputBytes FileSource(TFile& file, int64_t length) {
+TInputBytes FileSource(platform::TFile& file, int64_t length) {
   TInputBytes source;
   source.File = &file;
   source.Length = length;
@@ -23,7 +25,7 @@ bool ReadSource(const TInputBytes& source, int64_t offset, void* buffer, size_t 
   }
   if (source.File != nullptr) {
     size_t moved = 0;
-    return ReadFileAt(*source.File, offset, buffer, count, moved) && moved == count;
+    return platform::ReadFileAt(*source.File, offset, buffer, count, moved) && moved == count;
   }
   int64_t at = offset;
   if (offset + static_cast<int64_t>(count) > source.HoleStart) {
@@ -37,3 +39,5 @@ bool ReadSource(const TInputBytes& source, int64_t offset, void* buffer, size_t 
   }
   return true;
 }
+
+}  // namespace sondrel::encoder

@@ -7,9 +7,11 @@
 
 #include "platform/files.h"
 
+namespace sondrel::encoder {
+
 struct TInputBytes {
   const uint8_t* Memory = nullptr;  // used when File is null
-  TFile* File = nullptr;
+  platform::TFile* File = nullptr;
   int64_t Length = 0;
   // Memory may leave out one run of the bytes (the samples of a piped file,
   // converted as they came and let go): reads there fail, and the bytes
@@ -19,7 +21,9 @@ struct TInputBytes {
 };
 
 TInputBytes MemorySource(const uint8_t* bytes, size_t count);
-TInputBytes FileSource(TFile& file, int64_t length);
+TInputBytes FileSource(platform::TFile& file, int64_t length);
 
 // Reads count bytes at offset; false unless all of them lie in the source and arrived.
 bool ReadSource(const TInputBytes& source, int64_t offset, void* buffer, size_t count);
+
+}  // namespace sondrel::encoder

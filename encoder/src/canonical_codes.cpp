@@ -7,9 +7,11 @@
 
 #include "codec/ima_adpcm_code_table.h"
 
+namespace sondrel::encoder {
+
 namespace {
 
-constexpr int kStates = kMaxStepIndex + 1;
+constexpr int kStates = codec::kMaxStepIndex + 1;
 
 // A set of step indexes, one bit each.
 struct TIndexes {
@@ -34,7 +36,7 @@ void ForEach(const TIndexes& set, TVisit visit) {
   }
 }
 
-int32_t Decoded(const TCodeStep& step, int32_t predictor) {
+int32_t Decoded(const codec::TCodeStep& step, int32_t predictor) {
   const int32_t sum = predictor + step.Difference;
   return sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum;
 }
@@ -44,8 +46,9 @@ int32_t Decoded(const TCodeStep& step, int32_t predictor) {
 // Codes 0 to 7 add and 8 to 15 subtract, each half by differences that grow
 // with the code; only a sum at a limit is clipped.
 template <typename TVisit>
-void ForEachCode(const TCodeTable& table, int index, int32_t from, int32_t to, TVisit visit) {
-  const TCodeStep* steps = table.Steps[index];
+void ForEachCode(const codec::TCodeTable& table, int index, int32_t from, int32_t to,
+                 TVisit visit) {
+  const codec::TCodeStep* steps = table.Steps[index];
   const int32_t wanted = to - from;
   if (to == 32767 || to == -32768) {
     for (int code = 0; code < 16; ++code) {
@@ -74,7 +77,7 @@ void ForEachCode(const TCodeTable& table, int index, int32_t from, int32_t to, T
 }  // namespace
 
 bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel) {
-  const TCodeTable& table = CodeTable();
+  const codec::TCodeTable& table = codec::CodeTable();
   const size_t count = samples.size() - 1;
   // Forwards: the step indexes that some way of playing the samples so far
   // reaches. Few give an exact difference, so the sets stay small, and for
@@ -84,7 +87,7 @@ bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel
   reached[0].Words[1] = (uint64_t{1} << (kStates - 64)) - 1;
   for (size_t k = 0; k < count; ++k) {
     ForEach(reached[k], [&](int i) {
-      ForEachCode(table, i, samples[k], samples[k + 1], [&](int, const TCodeStep& step) {
+      ForEachCode(table, i, samples[k], samples[k + 1], [&](int, const codec::TCodeStep& step) {
         Add(reached[k + 1], step.NextIndex);
         return false;
       });
@@ -97,7 +100,7 @@ bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel
   for (size_t k = count; k-- > 0;) {
     TIndexes alive;
     ForEach(reached[k], [&](int i) {
-      ForEachCode(table, i, samples[k], samples[k + 1], [&](int, const TCodeStep& step) {
+      ForEachCode(table, i, samples[k], samples[k + 1], [&](int, const codec::TCodeStep& step) {
         if (Holds(reached[k + 1], step.NextIndex)) {
           Add(alive, i);
           return true;
@@ -118,26 +121,27 @@ bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel
   channel.Codes.resize(count);
   channel.SquaredError = 0;
   for (size_t k = 0; k < count; ++k) {
-    ForEachCode(table, index, samples[k], samples[k + 1], [&](int code, const TCodeStep& step) {
-      if (!Holds(reached[k + 1], step.NextIndex)) {
-        return false;
-      }
-      channel.Codes[k] = static_cast<uint8_t>(code);
-      index = step.NextIndex;
-      return true;
-    });
+    ForEachCode(table, index, samples[k], samples[k + 1],
+                [&](int code, const codec::TCodeStep& step) {
+                  if (!Holds(reached[k + 1], step.NextIndex)) {
+                    return false;
+                  }
+                  channel.Codes[k] = static_cast<uint8_t>(code);
+                  index = step.NextIndex;
+                  return true;
+                });
   }
   return true;
 }
 
 void CanonicalizeChannelBlock(TChannelBlock& channel) {
-  const TCodeTable& table = CodeTable();
+  const codec::TCodeTable& table = codec::CodeTable();
   // The samples played, from the header's predictor on.
   std::vector<int32_t> samples(channel.Codes.size() + 1);
   samples[0] = channel.Predictor;
-  int index = channel.StepIndex > kMaxStepIndex ? kMaxStepIndex : channel.StepIndex;
+  int index = channel.StepIndex > codec::kMaxStepIndex ? codec::kMaxStepIndex : channel.StepIndex;
   for (size_t k = 0; k + 1 < samples.size(); ++k) {
-    const TCodeStep& step = table.Steps[index][channel.Codes[k] & 15];
+    const codec::TCodeStep& step = table.Steps[index][channel.Codes[k] & 15];
     samples[k + 1] = Decoded(step, samples[k]);
     index = step.NextIndex;
   }
@@ -145,3 +149,5 @@ void CanonicalizeChannelBlock(TChannelBlock& channel) {
   FirstExactCodes(samples, channel);
   channel.SquaredError = squaredError;
 }
+
+}  // namespace sondrel::encoder

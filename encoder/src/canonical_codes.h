@@ -8,6 +8,8 @@
 
 #include "encoder/src/channel_block.h"
 
+namespace sondrel::encoder {
+
 // When some header step index and codes play the samples (at least one)
 // exactly, gives the first ones, as below, and true. Such sound was decoded
 // from an XA file of this block size, by whatever encoder wrote it: encoded
@@ -19,3 +21,5 @@ bool FirstExactCodes(const std::vector<int32_t>& samples, TChannelBlock& channel
 // code that still reaches the end. Encoding the decoded samples again then
 // writes these bytes again.
 void CanonicalizeChannelBlock(TChannelBlock& channel);
+
+}  // namespace sondrel::encoder

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sondrel::encoder {
+
 // One channel of one block: the header and the codes that the search chose,
 // and the squared error of their decoding against the target.
 struct TChannelBlock {
@@ -12,3 +14,5 @@ struct TChannelBlock {
   std::vector<uint8_t> Codes;  // one nibble per frame after the first
   int64_t SquaredError = 0;
 };
+
+}  // namespace sondrel::encoder

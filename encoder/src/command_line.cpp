@@ -4,6 +4,8 @@
 
 #include "encoder/src/resample.h"
 
+namespace sondrel::encoder {
+
 const char kUsage[] =
     "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"
     "Usage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"
@@ -214,3 +216,5 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   line.Command = TCommand::Encode;
   return line;
 }
+
+}  // namespace sondrel::encoder

@@ -7,6 +7,8 @@
 
 #include "encoder/src/ima_encoder.h"
 
+namespace sondrel::encoder {
+
 constexpr int32_t kDefaultBlockSize = 2048;
 
 extern const char kUsage[];
@@ -37,3 +39,5 @@ struct TCommandLine {
 
 // The arguments after the program's name.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace sondrel::encoder

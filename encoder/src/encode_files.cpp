@@ -13,6 +13,8 @@
 #include "platform/terminal.h"
 #include "platform/worker_threads.h"
 
+namespace sondrel::encoder {
+
 namespace {
 
 // Tracks shorter than this play before a progress line would be worth reading.
@@ -36,7 +38,7 @@ std::string InputName(const std::string& path) {
 
 // An open input with its checked format; a piped one with its samples.
 struct TInput {
-  TFile File;
+  platform::TFile File;
   bool OwnsFile = false;  // standard input is the process's, not ours to close
   bool Piped = false;
   TStereoSamples PipedSamples;
@@ -46,26 +48,26 @@ struct TInput {
 // Inputs are only read: a failed close loses nothing.
 void CloseInput(TInput& input) {
   if (input.OwnsFile) {
-    CloseFile(input.File);
+    platform::CloseFile(input.File);
     input.OwnsFile = false;
   }
 }
 
 TInputBytes InputBytes(TInput& input) {
-  return FileSource(input.File, FileLength(input.File));
+  return FileSource(input.File, platform::FileLength(input.File));
 }
 
 // Opens the input and checks its format; a piped input is read whole.
-TEncodeOutcome OpenInput(const std::string& path, const XaHeader& header, TInput& input) {
+TEncodeOutcome OpenInput(const std::string& path, const codec::XaHeader& header, TInput& input) {
   if (path != kStandardInputName) {
-    if (!OpenFileForReading(input.File, path)) {
+    if (!platform::OpenFileForReading(input.File, path)) {
       return Failure(TRunProblem::CannotOpen, path);
     }
     input.OwnsFile = true;
-  } else if (!StandardInputAsFile(input.File)) {
+  } else if (!platform::StandardInputAsFile(input.File)) {
     input.Piped = true;
     const TPipedOutcome piped =
-        ReadPipedWav(ReadStandardInput, header, input.Format, input.PipedSamples);
+        ReadPipedWav(platform::ReadStandardInput, header, input.Format, input.PipedSamples);
     TEncodeOutcome outcome;
     switch (piped.Problem) {
       case TPipedProblem::None:
@@ -103,18 +105,18 @@ struct TOpenInputs {
 };
 
 TEncodeOutcome CheckOutputName(const TOptions& options) {
-  const TPathState state = PathState(options.Output);
-  if (state == TPathState::Other) {
+  const platform::TPathState state = platform::PathState(options.Output);
+  if (state == platform::TPathState::Other) {
     return Failure(TRunProblem::OutputNotAFile, options.Output);
   }
-  if (state == TPathState::File) {
+  if (state == platform::TPathState::File) {
     // Replacing an input would lose it, --force or not.
     for (const std::string& input : options.Inputs) {
-      if (input != kStandardInputName && SameExistingFile(input, options.Output)) {
+      if (input != kStandardInputName && platform::SameExistingFile(input, options.Output)) {
         return Failure(TRunProblem::OutputIsInput, options.Output);
       }
     }
-    if (!options.Like.empty() && SameExistingFile(options.Like, options.Output)) {
+    if (!options.Like.empty() && platform::SameExistingFile(options.Like, options.Output)) {
       return Failure(TRunProblem::OutputIsInput, options.Output);
     }
     if (!options.Force) {
@@ -125,18 +127,18 @@ TEncodeOutcome CheckOutputName(const TOptions& options) {
 }
 
 // Reads the template's header and, for --keep, the track it keeps.
-TEncodeOutcome ReadTemplate(const std::string& path, int keep, XaHeader& header,
+TEncodeOutcome ReadTemplate(const std::string& path, int keep, codec::XaHeader& header,
                             std::vector<uint8_t>& kept) {
-  TFile file;
-  if (!OpenFileForReading(file, path)) {
+  platform::TFile file;
+  if (!platform::OpenFileForReading(file, path)) {
     return Failure(TRunProblem::CannotOpen, path);
   }
-  const TInputBytes source = FileSource(file, FileLength(file));
+  const TInputBytes source = FileSource(file, platform::FileLength(file));
   TTemplateOutcome read = ReadXaTemplate(source, header);
   if (read.Problem == TTemplateProblem::None && keep >= 0) {
     read = ReadXaTrack(source, header, keep, kept);
   }
-  CloseFile(file);
+  platform::CloseFile(file);
   if (read.Problem != TTemplateProblem::None) {
     TEncodeOutcome outcome = Failure(TRunProblem::BadTemplate, path);
     outcome.Template = read;
@@ -166,30 +168,31 @@ bool Resamplable(int64_t rate) {
 
 void Notice(const std::string& text) {
   const std::string line = "wav2xa: " + text + "\n";
-  WriteStandardError(line.data(), line.size());
+  platform::WriteStandardError(line.data(), line.size());
 }
 
 // The loudness of the template's track that stands for this input's: the
 // same slot, or else the other one.
-TLoudness TemplateTrackLoudness(const std::string& path, const XaHeader& header, int& track) {
+TLoudness TemplateTrackLoudness(const std::string& path, const codec::XaHeader& header,
+                                int& track) {
   if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
     track = 1 - track;
   }
-  TFile file;
-  if (!OpenFileForReading(file, path)) {
+  platform::TFile file;
+  if (!platform::OpenFileForReading(file, path)) {
     return {};
   }
   const TLoudness loudness =
-      MeasureTemplateLoudness(FileSource(file, FileLength(file)), header, track);
-  CloseFile(file);
+      MeasureTemplateLoudness(FileSource(file, platform::FileLength(file)), header, track);
+  platform::CloseFile(file);
   return loudness;
 }
 
 // Measures an input against the template's track of its slot, as it will
 // sound at the output's rate, matches its loudness when asked, and brings it
 // to that rate, each said on standard error.
-TEncodeOutcome AdjustSound(const TOptions& options, const XaHeader& header, int input, int slot,
-                           int64_t inputRate, TStereoSamples& samples) {
+TEncodeOutcome AdjustSound(const TOptions& options, const codec::XaHeader& header, int input,
+                           int slot, int64_t inputRate, TStereoSamples& samples) {
   const std::string name = InputName(options.Inputs[input]);
   double gain = 1;
   bool matched = false;
@@ -229,7 +232,7 @@ TEncodeOutcome AdjustSound(const TOptions& options, const XaHeader& header, int 
 std::vector<uint8_t> PcmPayload(const TStereoSamples& samples) {
   std::vector<uint8_t> bytes(2 * samples.size());
   for (size_t i = 0; i < samples.size(); ++i) {
-    PutU16Le(bytes.data() + 2 * i, static_cast<uint16_t>(samples[i]));
+    codec::PutU16Le(bytes.data() + 2 * i, static_cast<uint16_t>(samples[i]));
   }
   return bytes;
 }
@@ -242,8 +245,9 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     return outcome;
   }
 
-  XaHeader header = NewXaHeader(0, options.Pcm ? CompressionPcm : CompressionImaAdpcm,
-                                options.Pcm ? 0 : options.BlockSize);
+  codec::XaHeader header =
+      NewXaHeader(0, options.Pcm ? codec::CompressionPcm : codec::CompressionImaAdpcm,
+                  options.Pcm ? 0 : options.BlockSize);
   std::vector<uint8_t> kept;
   if (!options.Like.empty()) {
     outcome = ReadTemplate(options.Like, options.Keep, header, kept);
@@ -263,7 +267,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     }
     for (const std::string& notice : WavNotices(InputName(path), input.Format)) {
       const std::string line = "wav2xa: " + notice + "\n";
-      WriteStandardError(line.data(), line.size());
+      platform::WriteStandardError(line.data(), line.size());
     }
   }
   // The output's rate: the template's, --rate, or else the first input's; an
@@ -302,10 +306,11 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   }
 
   TProgress progress;
-  const bool showProgress = !options.Quiet && header.Compression == CompressionImaAdpcm &&
-                            totalFrames > kProgressSeconds * rate && StandardErrorIsTerminal();
+  const bool showProgress = !options.Quiet && header.Compression == codec::CompressionImaAdpcm &&
+                            totalFrames > kProgressSeconds * rate &&
+                            platform::StandardErrorIsTerminal();
   if (showProgress) {
-    progress.Label = ProgressLabel(options.Output, StandardErrorColumns());
+    progress.Label = ProgressLabel(options.Output, platform::StandardErrorColumns());
     for (int track = 0; track < tracks; ++track) {
       progress.Total += AdpcmBlockCount(outputFrames[track], header.BlockSize);
     }
@@ -333,9 +338,9 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
         return outcome;
       }
       std::vector<uint8_t>& payload = payloads[SlotOf(options, track)];
-      if (header.Compression == CompressionImaAdpcm) {
-        payload = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality, ProcessorCount(),
-                                   showProgress ? &progress : nullptr);
+      if (header.Compression == codec::CompressionImaAdpcm) {
+        payload = EncodeAdpcmTrack(samples, header.BlockSize, options.Quality,
+                                   platform::ProcessorCount(), showProgress ? &progress : nullptr);
       } else {
         payload = PcmPayload(samples);
       }
@@ -350,7 +355,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     EndProgress(progress);
   }
 
-  uint8_t headerBytes[kXaHeaderSize];
+  uint8_t headerBytes[codec::kXaHeaderSize];
   PutXaHeader(header, headerBytes);
   const std::vector<TBytePiece> pieces = {{headerBytes, sizeof headerBytes},
                                           {payloads[0].data(), payloads[0].size()},
@@ -369,3 +374,5 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   }
   return Failure(TRunProblem::WriteFailed, options.Output);
 }
+
+}  // namespace sondrel::encoder

@@ -12,6 +12,8 @@
 #include "encoder/src/wav_reader.h"
 #include "encoder/src/xa_writer.h"
 
+namespace sondrel::encoder {
+
 enum class TRunProblem {
   None,
   OutputNotAFile,        // File: the output, a folder or special file
@@ -64,3 +66,5 @@ std::string MatchedNotice(const std::string& file, bool matched, double gain,
 
 // The line the user reads for a failed run, without the program's name.
 std::string RunProblemText(const TEncodeOutcome& outcome);
+
+}  // namespace sondrel::encoder

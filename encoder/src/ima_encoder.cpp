@@ -16,6 +16,8 @@
 #include "encoder/src/window_search.h"
 #include "platform/worker_threads.h"
 
+namespace sondrel::encoder {
+
 namespace {
 
 int32_t Clip16(int32_t value) {
@@ -26,7 +28,7 @@ int32_t Clip16(int32_t value) {
 // one; in the order of the differences they give, from the most negative.
 constexpr uint8_t kSmallCodeByLevel[8] = {11, 10, 9, 8, 0, 1, 2, 3};
 
-constexpr int kStates = kMaxStepIndex + 1;
+constexpr int kStates = codec::kMaxStepIndex + 1;
 constexpr int kParentShift = 4;
 constexpr int kMaxPathsPerIndex = kMaxSearchPaths;
 constexpr int64_t kUnreached = INT64_MAX;
@@ -91,7 +93,7 @@ inline void Keep(const TStepSearch<kPaths>& search, int32_t index, int64_t cost,
     predictors[0] = predictor;
     ways[0] = way;
   } else {
-    const int32_t near = kImaStepSizeTable[index] >> search.Near;
+    const int32_t near = codec::kImaStepSizeTable[index] >> search.Near;
     int position = 0;
     while (costs[position] <= cost) {
       if (std::abs(predictors[position] - predictor) <= near) {
@@ -121,7 +123,7 @@ inline void Keep(const TStepSearch<kPaths>& search, int32_t index, int64_t cost,
 // Offers every code the effort tries from one node.
 template <int kPaths>
 inline void ExtendNode(const TStepSearch<kPaths>& search, const TSearchEffort& effort,
-                       const TCodeStep* steps, int index, int slot, int64_t cost,
+                       const codec::TCodeStep* steps, int index, int slot, int64_t cost,
                        int32_t predictor) {
   const int32_t target = search.Target;
   const auto offer = [&](int32_t code, int32_t decoded) {
@@ -133,7 +135,7 @@ inline void ExtendNode(const TStepSearch<kPaths>& search, const TSearchEffort& e
   const int32_t magnitude = wanted < 0 ? -wanted : wanted;
   // Among the small codes, which all lead to index - 1, the nearest: the
   // magnitude m gives about (2m + 1) x step / 8.
-  const int32_t step = kImaStepSizeTable[index];
+  const int32_t step = codec::kImaStepSizeTable[index];
   const int32_t fourths = 4 * magnitude;
   const int small = (fourths >= step) + (fourths >= 2 * step) + (fourths >= 3 * step);
   // On the target itself, the way towards the nearer limit: clipped there,
@@ -180,7 +182,7 @@ int IndexesToExtend(const TLayer& layer, int kept, uint64_t* order) {
     if (cost == kUnreached) {
       continue;
     }
-    const uint64_t entry = static_cast<uint64_t>(cost) << 7 | (kMaxStepIndex - index);
+    const uint64_t entry = static_cast<uint64_t>(cost) << 7 | (codec::kMaxStepIndex - index);
     if (count == kept && entry >= order[count - 1]) {
       continue;
     }
@@ -201,7 +203,7 @@ int IndexesToExtend(const TLayer& layer, int kept, uint64_t* order) {
 template <int kPaths>
 void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effort,
                         TChannelBlock& result) {
-  const TCodeTable& table = CodeTable();
+  const codec::TCodeTable& table = codec::CodeTable();
   const int32_t* target = work.Target.data();
   const int kept = std::clamp(effort.KeptStates, 1, kStates);
   constexpr size_t kSlots = static_cast<size_t>(kStates * kPaths);
@@ -220,7 +222,7 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
     current->Predictor[static_cast<size_t>(index * kPaths)] = target[0];
   }
   current->Lowest = 0;
-  current->Highest = kMaxStepIndex;
+  current->Highest = codec::kMaxStepIndex;
 
   uint64_t order[kStates];
   for (int t = 1; t < count; ++t) {
@@ -229,7 +231,8 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
     const int indexes = IndexesToExtend<kPaths>(*current, extended, order);
     int64_t limit = kUnreached - 1;
     if (effort.Margin > 0 && t > 1) {
-      const int64_t step = kImaStepSizeTable[kMaxStepIndex - static_cast<int>(order[0] & 127)];
+      const int64_t step =
+          codec::kImaStepSizeTable[codec::kMaxStepIndex - static_cast<int>(order[0] & 127)];
       limit = static_cast<int64_t>(order[0] >> 7) + ((effort.Margin * step * step) >> 6);
     }
     const TStepSearch<kPaths> search = {.Target = target[t],
@@ -238,13 +241,13 @@ void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effor
                                         .Predictors = next->Predictor.data(),
                                         .Ways = &history[static_cast<size_t>(t) * kSlots]};
     // What the codes reach: one index down to eight up of those extended.
-    next->Lowest = kMaxStepIndex;
+    next->Lowest = codec::kMaxStepIndex;
     next->Highest = 0;
     for (int n = 0; n < indexes; ++n) {
-      const int index = kMaxStepIndex - static_cast<int>(order[n] & 127);
+      const int index = codec::kMaxStepIndex - static_cast<int>(order[n] & 127);
       next->Lowest = std::min(next->Lowest, std::max(index - 1, 0));
-      next->Highest = std::max(next->Highest, std::min(index + 8, kMaxStepIndex));
-      const TCodeStep* steps = table.Steps[index];
+      next->Highest = std::max(next->Highest, std::min(index + 8, codec::kMaxStepIndex));
+      const codec::TCodeStep* steps = table.Steps[index];
       const size_t first = static_cast<size_t>(index * kPaths);
       for (int p = 0; p < kPaths; ++p) {
         const int64_t cost = current->Cost[first + p];
@@ -329,10 +332,10 @@ void LoadTarget(TSearchWork& work, const int16_t* frames, int64_t available, int
 }
 
 void StoreChannelBlock(const TChannelBlock& channel, int c, uint8_t* block, size_t codeBytes) {
-  PutU16Le(block + 4 * c, static_cast<uint16_t>(channel.Predictor));
+  codec::PutU16Le(block + 4 * c, static_cast<uint16_t>(channel.Predictor));
   block[4 * c + 2] = channel.StepIndex;
   block[4 * c + 3] = 0;
-  uint8_t* codes = block + kAdpcmBlockHeaderSize + c * codeBytes;
+  uint8_t* codes = block + codec::kAdpcmBlockHeaderSize + c * codeBytes;
   for (size_t j = 0; j < codeBytes; ++j) {
     codes[j] = static_cast<uint8_t>(channel.Codes[2 * j] | (channel.Codes[2 * j + 1] << 4));
   }
@@ -365,7 +368,7 @@ void EncodeBlocks(void* context, int) {
 void EncodeBlocksOrFail(TTrackJob& job) {
   const int64_t framesPerBlock = FramesPerAdpcmBlock(job.BlockSize);
   const int64_t totalFrames = static_cast<int64_t>(job.Samples->size() / 2);
-  const size_t codeBytes = static_cast<size_t>(job.BlockSize - kAdpcmBlockHeaderSize) / 2;
+  const size_t codeBytes = static_cast<size_t>(job.BlockSize - codec::kAdpcmBlockHeaderSize) / 2;
   TSearchWork work;
   TChannelBlock channels[2];
   for (;;) {
@@ -493,9 +496,11 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
   const TSearchPlan plan = PlanSearch(blockSize, effort, historyBudget);
   job.Effort = plan.Effort;
   workers = std::min(workers, plan.Workers);
-  RunWorkers(workers, EncodeBlocks, &job);
+  platform::RunWorkers(workers, EncodeBlocks, &job);
   if (job.OutOfMemory.load()) {
     throw std::bad_alloc();
   }
   return output;
 }
+
+}  // namespace sondrel::encoder

@@ -10,6 +10,8 @@
 #include "encoder/src/channel_block.h"
 #include "encoder/src/stereo_samples.h"
 
+namespace sondrel::encoder {
+
 struct TProgress;
 
 enum class TQuality { Fast, Good, Best };
@@ -84,3 +86,5 @@ TSearchPlan PlanSearch(int32_t blockSize, const TSearchEffort& effort, int64_t h
 std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t blockSize,
                                           const TSearchEffort& effort, int workers,
                                           TProgress* progress, int64_t historyBudget);
+
+}  // namespace sondrel::encoder

@@ -11,6 +11,8 @@
 #include "codec/samples.h"
 #include "encoder/src/resample.h"
 
+namespace sondrel::encoder {
+
 namespace {
 
 struct TMeterDeleter {
@@ -61,7 +63,8 @@ TLoudness MeasureResampledLoudness(const TStereoSamples& samples, int64_t from, 
   return added ? Integrated(meter.get()) : TLoudness{};
 }
 
-TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& header, int track) {
+TLoudness MeasureTemplateLoudness(const TInputBytes& source, const codec::XaHeader& header,
+                                  int track) {
   const int64_t offset = header.TrackOffset[track];
   const int64_t size = header.TrackSize[track];
   const TMeter meter = NewMeter(header.SampleRate);
@@ -70,10 +73,10 @@ TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& hea
   }
   // A track that claims more bytes than the file holds plays what is there.
   const int64_t bytes = std::min(size, source.Length - offset);
-  const bool adpcm = header.Compression == CompressionImaAdpcm;
+  const bool adpcm = header.Compression == codec::CompressionImaAdpcm;
   // Whole blocks only, as the converter decodes them; PCM in whole frames.
   const int64_t unit = adpcm ? header.BlockSize : 4;
-  const int64_t framesPerUnit = adpcm ? SamplesPerAdpcmBlock(unit) / 2 : 1;
+  const int64_t framesPerUnit = adpcm ? codec::SamplesPerAdpcmBlock(unit) / 2 : 1;
   if (unit < (adpcm ? 8 : 4)) {
     return {};
   }
@@ -92,8 +95,8 @@ TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& hea
     size_t frameCount = static_cast<size_t>(units * framesPerUnit);
     if (adpcm) {
       decoded.resize(2 * frameCount);
-      TSamples into{decoded.data(), decoded.size()};
-      DecodeAdpcmBlocks(piece.data(), piece.size(), static_cast<int32_t>(unit), into);
+      codec::TSamples into{decoded.data(), decoded.size()};
+      codec::DecodeAdpcmBlocks(piece.data(), piece.size(), static_cast<int32_t>(unit), into);
       frames = decoded.data();
     } else {
       pcm.resize(2 * frameCount);
@@ -114,3 +117,5 @@ double LoudnessGain(const TLoudness& from, const TLoudness& to) {
   }
   return std::pow(10.0, (to.Lufs - from.Lufs) / 20.0);
 }
+
+}  // namespace sondrel::encoder

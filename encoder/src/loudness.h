@@ -9,6 +9,8 @@
 #include "encoder/src/byte_source.h"
 #include "encoder/src/stereo_samples.h"
 
+namespace sondrel::encoder {
+
 struct TLoudness {
   bool Measured = false;  // false: a rate that libebur128 does not take, or no memory
   double Lufs = 0;        // -infinity for a sound quieter than the absolute gate
@@ -23,7 +25,10 @@ TLoudness MeasureResampledLoudness(const TStereoSamples& samples, int64_t from, 
 
 // Of the template's track, decoded as the converter decodes it, a piece at a
 // time; not measured when the track lies outside the file or is empty.
-TLoudness MeasureTemplateLoudness(const TInputBytes& source, const XaHeader& header, int track);
+TLoudness MeasureTemplateLoudness(const TInputBytes& source, const codec::XaHeader& header,
+                                  int track);
 
 // The gain that brings from to to, both measured and audible: 1 otherwise.
 double LoudnessGain(const TLoudness& from, const TLoudness& to);
+
+}  // namespace sondrel::encoder

@@ -9,6 +9,9 @@
 #include "platform/system_errors.h"
 #include "platform/terminal.h"
 
+using namespace sondrel::platform;
+using namespace sondrel::encoder;
+
 namespace {
 
 // Prints the text with the platform's line ends; a standard output that is

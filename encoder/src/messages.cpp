@@ -8,6 +8,8 @@
 #include "encoder/src/piped_wav.h"
 #include "platform/system_errors.h"
 
+namespace sondrel::encoder {
+
 namespace {
 
 // How a problem's number shows in its line.
@@ -236,10 +238,12 @@ std::string RunProblemText(const TEncodeOutcome& outcome) {
     case TRunProblem::WriteFailed:
       return file + ": write error (disk full?); nothing written";
     case TRunProblem::StandardOutputFailed:
-      return file + ": cannot be written (" + SystemErrorText(static_cast<int>(outcome.Value)) +
-             ")";
+      return file + ": cannot be written (" +
+             platform::SystemErrorText(static_cast<int>(outcome.Value)) + ")";
     case TRunProblem::MoveFailed:
       return file + ": cannot give the finished file its name; nothing written";
   }
   return file + ": failed";
 }
+
+}  // namespace sondrel::encoder

@@ -3,28 +3,32 @@
 #include "platform/files.h"
 #include "platform/safe_output.h"
 
+namespace sondrel::encoder {
+
 TWriteProblem WriteWholeOutput(const std::string& path, const std::vector<TBytePiece>& pieces,
                                bool replace) {
-  TSafeOutput output;
-  if (!BeginSafeOutput(output, path)) {
+  platform::TSafeOutput output;
+  if (!platform::BeginSafeOutput(output, path)) {
     return TWriteProblem::CannotCreate;
   }
   for (const TBytePiece& piece : pieces) {
     size_t moved = 0;
-    if (!WriteBytes(output.File, piece.Bytes, piece.Count, moved)) {
-      RollbackSafeOutput(output);
+    if (!platform::WriteBytes(output.File, piece.Bytes, piece.Count, moved)) {
+      platform::RollbackSafeOutput(output);
       return TWriteProblem::WriteFailed;
     }
   }
-  switch (CommitSafeOutput(output, replace)) {
-    case TCommitOutcome::Committed:
+  switch (platform::CommitSafeOutput(output, replace)) {
+    case platform::TCommitOutcome::Committed:
       return TWriteProblem::None;
-    case TCommitOutcome::WriteFailed:
+    case platform::TCommitOutcome::WriteFailed:
       return TWriteProblem::WriteFailed;
-    case TCommitOutcome::TargetExists:
+    case platform::TCommitOutcome::TargetExists:
       return TWriteProblem::TargetExists;
-    case TCommitOutcome::MoveFailed:
+    case platform::TCommitOutcome::MoveFailed:
       return TWriteProblem::MoveFailed;
   }
   return TWriteProblem::WriteFailed;
 }
+
+}  // namespace sondrel::encoder

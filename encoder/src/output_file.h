@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace sondrel::encoder {
+
 struct TBytePiece {
   const void* Bytes;
   size_t Count;
@@ -18,3 +20,5 @@ enum class TWriteProblem { None, CannotCreate, WriteFailed, TargetExists, MoveFa
 // that name stays as it was. On any failure the temporary file is removed.
 TWriteProblem WriteWholeOutput(const std::string& path, const std::vector<TBytePiece>& pieces,
                                bool replace);
+
+}  // namespace sondrel::encoder

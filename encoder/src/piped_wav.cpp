@@ -7,6 +7,8 @@
 #include "codec/little_endian.h"
 #include "encoder/src/xa_writer.h"
 
+namespace sondrel::encoder {
+
 namespace {
 
 // A pipe hands over at most its buffer (64 KiB on Linux) a read; a larger
@@ -36,7 +38,8 @@ bool Certain(const TWavOutcome& verdict, const std::vector<uint8_t>& head,
     case TWavProblem::NoSamples: {
       // A data chunk that came whole, and too short for one frame.
       const int64_t body = format.DataOffset;
-      return body >= 8 && body <= had && body + int64_t{GetU32Le(head.data() + body - 4)} <= had;
+      return body >= 8 && body <= had &&
+             body + int64_t{codec::GetU32Le(head.data() + body - 4)} <= had;
     }
     default:
       return false;
@@ -112,8 +115,8 @@ bool Feed(TSampleFeed& feed, const uint8_t* bytes, size_t count) {
 // Room for the frames that the data chunk claims, when one track could hold
 // them: the samples then grow without being moved. A claim that is no real
 // size costs address space only, as the pages are touched only when filled.
-void ReserveClaimedFrames(const XaHeader& header, const TWavFormat& format, int64_t claimedBytes,
-                          TStereoSamples& samples) {
+void ReserveClaimedFrames(const codec::XaHeader& header, const TWavFormat& format,
+                          int64_t claimedBytes, TStereoSamples& samples) {
   const int64_t frames = claimedBytes / format.BlockAlign;
   if (claimedBytes == 0xFFFFFFFF || TrackBytes(header, frames) > INT32_MAX) {
     return;
@@ -124,8 +127,8 @@ void ReserveClaimedFrames(const XaHeader& header, const TWavFormat& format, int6
   }
 }
 
-TPipedOutcome ReadPipedWavNow(const TReadPipe& read, const XaHeader& header, TWavFormat& format,
-                              TStereoSamples& samples) {
+TPipedOutcome ReadPipedWavNow(const TReadPipe& read, const codec::XaHeader& header,
+                              TWavFormat& format, TStereoSamples& samples) {
   std::vector<uint8_t> piece(kPieceBytes);
   // The bytes up to the first that the header has judged; later the bytes
   // before the samples, then those after them.
@@ -153,7 +156,7 @@ TPipedOutcome ReadPipedWavNow(const TReadPipe& read, const XaHeader& header, TWa
 
   // The first data chunk runs as far as it claims or to the end of the input.
   const int64_t dataOffset = early.DataOffset;
-  const int64_t claimed = GetU32Le(head.data() + dataOffset - 4);
+  const int64_t claimed = codec::GetU32Le(head.data() + dataOffset - 4);
   ReserveClaimedFrames(header, early, claimed, samples);
   TSampleFeed feed{.Format = early, .Samples = samples};
   int64_t dataBytes = 0;
@@ -212,7 +215,7 @@ TPipedOutcome ReadPipedWavNow(const TReadPipe& read, const XaHeader& header, TWa
 
 }  // namespace
 
-TPipedOutcome ReadPipedWav(const TReadPipe& read, const XaHeader& header, TWavFormat& format,
+TPipedOutcome ReadPipedWav(const TReadPipe& read, const codec::XaHeader& header, TWavFormat& format,
                            TStereoSamples& samples) {
   samples.clear();
   TPipedOutcome outcome;
@@ -226,3 +229,5 @@ TPipedOutcome ReadPipedWav(const TReadPipe& read, const XaHeader& header, TWavFo
   }
   return outcome;
 }
+
+}  // namespace sondrel::encoder

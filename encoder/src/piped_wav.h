@@ -12,6 +12,8 @@
 #include "encoder/src/stereo_samples.h"
 #include "encoder/src/wav_reader.h"
 
+namespace sondrel::encoder {
+
 // Reads up to count bytes of the pipe; moved is 0 at its end. False on an
 // error of the operating system.
 using TReadPipe = std::function<bool(void* buffer, size_t count, size_t& moved)>;
@@ -40,5 +42,7 @@ constexpr int64_t kMaxPipedChunkBytes = int64_t{64} << 20;
 // ReadWavSamples read a file of the same bytes. Reading stops as soon as the
 // verdict is certain: at a header that no more bytes can mend, and once the
 // samples are more than one XA track of the header's compression holds.
-TPipedOutcome ReadPipedWav(const TReadPipe& read, const XaHeader& header, TWavFormat& format,
+TPipedOutcome ReadPipedWav(const TReadPipe& read, const codec::XaHeader& header, TWavFormat& format,
                            TStereoSamples& samples);
+
+}  // namespace sondrel::encoder

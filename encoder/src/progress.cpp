@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace sondrel::encoder {
+
 namespace {
 
 // After the label: ": 100%", ", " and the time left in its 16 columns.
@@ -95,3 +97,5 @@ void EndProgress(TProgress& progress) {
   std::fputs("\n", stderr);
   std::fflush(stderr);
 }
+
+}  // namespace sondrel::encoder

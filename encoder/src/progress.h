@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sondrel::encoder {
+
 struct TProgress {
   std::string Label;
   int64_t Total = 0;  // jobs
@@ -34,3 +36,5 @@ std::string ProgressLabel(const std::string& output, int columns);
 // The time left as the line shows it ("1:05 left", "1:02:03 left"), from the
 // seconds taken so far and the share done; empty while nothing is done.
 std::string TimeLeftText(double secondsTaken, int64_t done, int64_t total);
+
+}  // namespace sondrel::encoder

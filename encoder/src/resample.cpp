@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace sondrel::encoder {
+
 namespace {
 
 // Frames handed to libsoxr at a time: its buffers stay small however long
@@ -116,3 +118,5 @@ TResampled ResampleTrack(TStereoSamples& samples, int64_t from, int64_t to, doub
   }
   return result;
 }
+
+}  // namespace sondrel::encoder

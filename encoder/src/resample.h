@@ -9,6 +9,8 @@
 
 #include "encoder/src/stereo_samples.h"
 
+namespace sondrel::encoder {
+
 // The rates wav2xa converts between: past them a ratio costs memory and time
 // for nothing that a game plays.
 constexpr int64_t kMinResampleRate = 1000;
@@ -38,3 +40,5 @@ TResampled ResampleTrack(TStereoSamples& samples, int64_t from, int64_t to, doub
 
 // Multiplies every sample by gain, rounded and clipped to 16 bits.
 TResampled ScaleTrack(TStereoSamples& samples, double gain);
+
+}  // namespace sondrel::encoder

@@ -5,4 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace sondrel::encoder {
+
 using TStereoSamples = std::vector<int16_t>;
+
+}  // namespace sondrel::encoder

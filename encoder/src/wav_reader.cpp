@@ -6,6 +6,8 @@
 
 #include "codec/little_endian.h"
 
+namespace sondrel::encoder {
+
 namespace {
 
 // "RIFF", its size and "WAVE".
@@ -27,7 +29,7 @@ constexpr int64_t kLargestSize = int64_t{1} << 62;
 constexpr int64_t kFramesPerPiece = 64 * 1024;
 
 uint32_t FourCc(const char* letters) {
-  return GetU32Le(reinterpret_cast<const uint8_t*>(letters));
+  return codec::GetU32Le(reinterpret_cast<const uint8_t*>(letters));
 }
 
 TWavOutcome Problem(TWavProblem problem, int64_t value = 0) {
@@ -44,22 +46,22 @@ TWavOutcome ReadFormatChunk(const TInputBytes& source, int64_t offset, uint32_t 
   if (!ReadSource(source, offset, fields, wanted)) {
     return Problem(TWavProblem::ReadFailed);
   }
-  uint16_t tag = GetU16Le(fields);
+  uint16_t tag = codec::GetU16Le(fields);
   const bool extensible = tag == kWaveFormatExtensible;
   if (extensible) {
-    if (size < kExtensibleFormatSize || GetU16Le(fields + 16) < 22) {
+    if (size < kExtensibleFormatSize || codec::GetU16Le(fields + 16) < 22) {
       return Problem(TWavProblem::FormatChunkTooShort, size);
     }
-    tag = GetU16Le(fields + 24);
+    tag = codec::GetU16Le(fields + 24);
     if (std::memcmp(fields + 26, kSubformatGuidTail, sizeof kSubformatGuidTail) != 0) {
       return Problem(TWavProblem::UnsupportedFormat, kWaveFormatExtensible);
     }
   }
   format.FormatTag = tag;
-  format.Channels = GetU16Le(fields + 2);
-  format.SampleRate = GetU32Le(fields + 4);
-  format.HeaderBlockAlign = GetU16Le(fields + 12);
-  format.BitsPerSample = GetU16Le(fields + 14);
+  format.Channels = codec::GetU16Le(fields + 2);
+  format.SampleRate = codec::GetU32Le(fields + 4);
+  format.HeaderBlockAlign = codec::GetU16Le(fields + 12);
+  format.BitsPerSample = codec::GetU16Le(fields + 14);
 
   const uint16_t bits = format.BitsPerSample;
   if (tag == kWaveFormatPcm) {
@@ -75,7 +77,7 @@ TWavOutcome ReadFormatChunk(const TInputBytes& source, int64_t offset, uint32_t 
   }
   // Fewer valid bits than the container holds are read as the container;
   // more cannot be, and sox and ffmpeg refuse them too.
-  const uint16_t validBits = GetU16Le(fields + 18);
+  const uint16_t validBits = codec::GetU16Le(fields + 18);
   if (extensible && validBits > bits) {
     return Problem(TWavProblem::ValidBitsPastContainer, validBits);
   }
@@ -129,17 +131,17 @@ TFloat FloatOfBits(TBits bits) {
 int16_t ConvertSample(const uint8_t* p, uint16_t tag, uint16_t bits) {
   if (tag == kWaveFormatIeeeFloat) {
     if (bits == 32) {
-      return FromFloat(FloatOfBits<float>(GetU32Le(p)));
+      return FromFloat(FloatOfBits<float>(codec::GetU32Le(p)));
     }
-    const uint64_t low = GetU32Le(p);
-    const uint64_t high = GetU32Le(p + 4);
+    const uint64_t low = codec::GetU32Le(p);
+    const uint64_t high = codec::GetU32Le(p + 4);
     return FromFloat(FloatOfBits<double>(low | (high << 32)));
   }
   switch (bits) {
     case 8:
       return static_cast<int16_t>((p[0] - 128) * 256);  // 8-bit WAV is unsigned
     case 16:
-      return GetI16Le(p);
+      return codec::GetI16Le(p);
     case 24: {
       const uint32_t raw = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                            (static_cast<uint32_t>(p[2]) << 16);
@@ -147,7 +149,7 @@ int16_t ConvertSample(const uint8_t* p, uint16_t tag, uint16_t bits) {
       return RoundDown(signed24, 8);
     }
     default:
-      return RoundDown(GetI32Le(p), 16);
+      return RoundDown(codec::GetI32Le(p), 16);
   }
 }
 
@@ -182,7 +184,7 @@ struct TDs64 {
 // A 64-bit size of the ds64 chunk, held at 2^62: every size past that is
 // past the end of any file, and adding to it cannot overflow.
 int64_t Ds64Size(const uint8_t* field) {
-  const uint64_t size = GetU32Le(field) | (uint64_t{GetU32Le(field + 4)} << 32);
+  const uint64_t size = codec::GetU32Le(field) | (uint64_t{codec::GetU32Le(field + 4)} << 32);
   return size < kLargestSize ? static_cast<int64_t>(size) : kLargestSize;
 }
 
@@ -192,10 +194,10 @@ TWavOutcome ReadDs64(const TInputBytes& source, int64_t& position, TDs64& ds64) 
   uint8_t fields[kChunkHeaderSize + kDs64Size];
   if (position + kChunkHeaderSize > source.Length ||
       !ReadSource(source, position, fields, kChunkHeaderSize) ||
-      GetU32Le(fields) != FourCc("ds64")) {
+      codec::GetU32Le(fields) != FourCc("ds64")) {
     return Problem(TWavProblem::NoDs64Chunk);
   }
-  const int64_t size = GetU32Le(fields + 4);
+  const int64_t size = codec::GetU32Le(fields + 4);
   const int64_t body = position + kChunkHeaderSize;
   if (size < kDs64Size) {
     return Problem(TWavProblem::Ds64ChunkTooShort, size);
@@ -220,12 +222,13 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
   if (source.Length < kRiffHeaderSize || !ReadSource(source, 0, riff, sizeof riff)) {
     return Problem(TWavProblem::TooShort);
   }
-  const bool rf64 = GetU32Le(riff) == FourCc("RF64");
-  if ((GetU32Le(riff) != FourCc("RIFF") && !rf64) || GetU32Le(riff + 8) != FourCc("WAVE")) {
+  const bool rf64 = codec::GetU32Le(riff) == FourCc("RF64");
+  if ((codec::GetU32Le(riff) != FourCc("RIFF") && !rf64) ||
+      codec::GetU32Le(riff + 8) != FourCc("WAVE")) {
     return Problem(TWavProblem::NotRiffWave);
   }
   const int64_t length = source.Length;
-  int64_t riffSize = GetU32Le(riff + 4);
+  int64_t riffSize = codec::GetU32Le(riff + 4);
   int64_t position = kRiffHeaderSize;
   TDs64 ds64;
   if (rf64) {
@@ -253,8 +256,8 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format) {
     if (!ReadSource(source, position, header, sizeof header)) {
       return Problem(TWavProblem::ReadFailed);
     }
-    const uint32_t id = GetU32Le(header);
-    int64_t size = GetU32Le(header + 4);
+    const uint32_t id = codec::GetU32Le(header);
+    int64_t size = codec::GetU32Le(header + 4);
     const int64_t body = position + kChunkHeaderSize;
     const bool firstData = id == FourCc("data") && !haveData;
     if (firstData && rf64 && size == kSizeFromDs64) {
@@ -339,3 +342,5 @@ TWavOutcome ReadWavSamples(const TInputBytes& source, const TWavFormat& format,
   }
   return {};
 }
+
+}  // namespace sondrel::encoder

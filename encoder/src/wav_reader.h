@@ -8,6 +8,8 @@
 #include "encoder/src/byte_source.h"
 #include "encoder/src/stereo_samples.h"
 
+namespace sondrel::encoder {
+
 enum class TWavProblem {
   None,
   TooShort,           // fewer bytes than the RIFF header
@@ -67,3 +69,5 @@ TWavOutcome ReadWavFormat(const TInputBytes& source, TWavFormat& format);
 // both channels.
 TWavOutcome ReadWavSamples(const TInputBytes& source, const TWavFormat& format,
                            TStereoSamples& samples);
+
+}  // namespace sondrel::encoder

@@ -15,6 +15,8 @@
 #include "codec/ima_adpcm_code_table.h"
 #include "codec/ima_adpcm_nibble.h"
 
+namespace sondrel::encoder {
+
 // Costs and samples are whole numbers held in doubles: every sum stays below
 // 2^53 (a block's squared error is at most 65535 x 65535^2, 2^43, and the
 // keys below are 128 times that), so each one is exact whatever the vector
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr int kStates = kMaxStepIndex + 1;
+constexpr int kStates = codec::kMaxStepIndex + 1;
 // The widest vector, in doubles; windows are whole vectors of it.
 constexpr int kMaxLanes = 4;
 // Slots before and after the step indexes: the codes of a window reach one
@@ -57,11 +59,11 @@ struct TDifferences {
 
 TDifferences BuildDifferences() {
   TDifferences table = {};
-  const TCodeTable& codes = CodeTable();
+  const codec::TCodeTable& codes = codec::CodeTable();
   for (int slot = 0; slot < kSlots; ++slot) {
-    const int index = std::clamp(slot - kPad, 0, kMaxStepIndex);
+    const int index = std::clamp(slot - kPad, 0, codec::kMaxStepIndex);
     table.Rank[slot] = 127 - index;
-    table.Sixteenth[slot] = kImaStepSizeTable[index] / 16.0;
+    table.Sixteenth[slot] = codec::kImaStepSizeTable[index] / 16.0;
     table.IndexPlusOne[slot] = slot - kPad + 1;
     if (index != slot - kPad) {
       continue;
@@ -544,7 +546,7 @@ void FoldIntoLimits(TLayer& layer, uint16_t* ways, int buckets, int lowest, int 
       fold(0, -1);
     }
     for (int index = kStates; index <= highest; ++index) {
-      fold(kMaxStepIndex, index);
+      fold(codec::kMaxStepIndex, index);
     }
   }
 }
@@ -685,3 +687,5 @@ void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, in
   }
   result.StepIndex = static_cast<uint8_t>(index);
 }
+
+}  // namespace sondrel::encoder

@@ -10,6 +10,8 @@
 
 #include "encoder/src/channel_block.h"
 
+namespace sondrel::encoder {
+
 // Paths kept per step index: in buckets by where their sample lies against
 // the target, 1, 2, 4 or 8 of them.
 constexpr int kMaxBuckets = 8;
@@ -38,3 +40,5 @@ bool ProcessorRuns(TWindowKernel kernel);
 // As SearchWindow, with the kernel given (one that the processor runs).
 void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, int window,
                       int buckets, std::vector<uint16_t>& history, TChannelBlock& result);
+
+}  // namespace sondrel::encoder

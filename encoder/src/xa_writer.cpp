@@ -6,8 +6,10 @@
 #include "codec/little_endian.h"
 #include "encoder/src/ima_encoder.h"
 
-XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize) {
-  XaHeader header = {};
+namespace sondrel::encoder {
+
+codec::XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize) {
+  codec::XaHeader header = {};
   std::memcpy(header.Magic, "XA30", 4);
   header.SampleRate = sampleRate;
   header.Compression = compression;
@@ -15,25 +17,26 @@ XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize)
   return header;
 }
 
-TTemplateOutcome ReadXaTemplate(const TInputBytes& source, XaHeader& header) {
-  uint8_t bytes[kXaHeaderSize];
-  if (!ReadSource(source, 0, bytes, sizeof bytes) || !ParseXaHeader(bytes, header)) {
+TTemplateOutcome ReadXaTemplate(const TInputBytes& source, codec::XaHeader& header) {
+  uint8_t bytes[codec::kXaHeaderSize];
+  if (!ReadSource(source, 0, bytes, sizeof bytes) || !codec::ParseXaHeader(bytes, header)) {
     return {TTemplateProblem::NotXa, 0};
   }
-  if (header.Compression != CompressionPcm && header.Compression != CompressionImaAdpcm) {
+  if (header.Compression != codec::CompressionPcm &&
+      header.Compression != codec::CompressionImaAdpcm) {
     return {TTemplateProblem::UnknownCompression, header.Compression};
   }
-  if (header.Compression == CompressionImaAdpcm &&
+  if (header.Compression == codec::CompressionImaAdpcm &&
       (header.BlockSize < 8 || header.BlockSize % 2 != 0)) {
     return {TTemplateProblem::BadBlockSize, header.BlockSize};
   }
-  if (header.Compression == CompressionImaAdpcm && header.BlockSize > kMaxBlockSize) {
+  if (header.Compression == codec::CompressionImaAdpcm && header.BlockSize > kMaxBlockSize) {
     return {TTemplateProblem::BlockSizeTooLarge, header.BlockSize};
   }
   return {};
 }
 
-TTemplateOutcome ReadXaTrack(const TInputBytes& source, const XaHeader& header, int track,
+TTemplateOutcome ReadXaTrack(const TInputBytes& source, const codec::XaHeader& header, int track,
                              std::vector<uint8_t>& bytes) {
   const int64_t offset = header.TrackOffset[track];
   const int64_t size = header.TrackSize[track];
@@ -56,15 +59,15 @@ TTemplateOutcome ReadXaTrack(const TInputBytes& source, const XaHeader& header, 
   return {};
 }
 
-int64_t TrackBytes(const XaHeader& header, int64_t frames) {
-  if (header.Compression == CompressionPcm) {
+int64_t TrackBytes(const codec::XaHeader& header, int64_t frames) {
+  if (header.Compression == codec::CompressionPcm) {
     return 4 * frames;  // two 16-bit samples per frame
   }
   return AdpcmBlockCount(frames, header.BlockSize) * header.BlockSize;
 }
 
-bool LayOutTracks(XaHeader& header, const int64_t (&trackBytes)[2]) {
-  int64_t offset = kXaHeaderSize;
+bool LayOutTracks(codec::XaHeader& header, const int64_t (&trackBytes)[2]) {
+  int64_t offset = codec::kXaHeaderSize;
   for (int track = 0; track < 2; ++track) {
     const int64_t size = trackBytes[track];
     if (size > INT32_MAX || (size > 0 && offset > INT32_MAX)) {
@@ -77,15 +80,17 @@ bool LayOutTracks(XaHeader& header, const int64_t (&trackBytes)[2]) {
   return true;
 }
 
-void PutXaHeader(const XaHeader& header, uint8_t (&bytes)[kXaHeaderSize]) {
+void PutXaHeader(const codec::XaHeader& header, uint8_t (&bytes)[codec::kXaHeaderSize]) {
   std::memcpy(bytes, header.Magic, 4);
-  PutU32Le(bytes + 4, static_cast<uint32_t>(header.Reserved04));
-  PutU32Le(bytes + 8, static_cast<uint32_t>(header.SampleRate));
-  PutU32Le(bytes + 12, static_cast<uint32_t>(header.Compression));
-  PutU32Le(bytes + 16, static_cast<uint32_t>(header.TrackOffset[0]));
-  PutU32Le(bytes + 20, static_cast<uint32_t>(header.TrackOffset[1]));
-  PutU32Le(bytes + 24, static_cast<uint32_t>(header.TrackSize[0]));
-  PutU32Le(bytes + 28, static_cast<uint32_t>(header.TrackSize[1]));
-  PutU32Le(bytes + 32, static_cast<uint32_t>(header.Reserved20));
-  PutU32Le(bytes + 36, static_cast<uint32_t>(header.BlockSize));
+  codec::PutU32Le(bytes + 4, static_cast<uint32_t>(header.Reserved04));
+  codec::PutU32Le(bytes + 8, static_cast<uint32_t>(header.SampleRate));
+  codec::PutU32Le(bytes + 12, static_cast<uint32_t>(header.Compression));
+  codec::PutU32Le(bytes + 16, static_cast<uint32_t>(header.TrackOffset[0]));
+  codec::PutU32Le(bytes + 20, static_cast<uint32_t>(header.TrackOffset[1]));
+  codec::PutU32Le(bytes + 24, static_cast<uint32_t>(header.TrackSize[0]));
+  codec::PutU32Le(bytes + 28, static_cast<uint32_t>(header.TrackSize[1]));
+  codec::PutU32Le(bytes + 32, static_cast<uint32_t>(header.Reserved20));
+  codec::PutU32Le(bytes + 36, static_cast<uint32_t>(header.BlockSize));
 }
+
+}  // namespace sondrel::encoder

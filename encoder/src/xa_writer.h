@@ -8,9 +8,11 @@
 #include "codec/xa_header.h"
 #include "encoder/src/byte_source.h"
 
+namespace sondrel::encoder {
+
 // The header of a new file before its tracks are laid out: magic "XA30",
 // reserved fields 0.
-XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize);
+codec::XaHeader NewXaHeader(int32_t sampleRate, int32_t compression, int32_t blockSize);
 
 enum class TTemplateProblem {
   None,
@@ -31,18 +33,20 @@ struct TTemplateOutcome {
 
 // Reads an existing XA file's header, to take its magic, reserved fields,
 // compression and block size.
-TTemplateOutcome ReadXaTemplate(const TInputBytes& source, XaHeader& header);
+TTemplateOutcome ReadXaTemplate(const TInputBytes& source, codec::XaHeader& header);
 
 // Reads the template's track in slot track as it stands, to be copied byte for
 // byte into the new file.
-TTemplateOutcome ReadXaTrack(const TInputBytes& source, const XaHeader& header, int track,
+TTemplateOutcome ReadXaTrack(const TInputBytes& source, const codec::XaHeader& header, int track,
                              std::vector<uint8_t>& bytes);
 
 // The bytes that a track of frames frames takes in the header's form.
-int64_t TrackBytes(const XaHeader& header, int64_t frames);
+int64_t TrackBytes(const codec::XaHeader& header, int64_t frames);
 
 // Fills the track offsets and sizes for tracks of these sizes (0: no track);
 // false when an offset or size would not fit the header's signed 32 bits.
-bool LayOutTracks(XaHeader& header, const int64_t (&trackBytes)[2]);
+bool LayOutTracks(codec::XaHeader& header, const int64_t (&trackBytes)[2]);
 
-void PutXaHeader(const XaHeader& header, uint8_t (&bytes)[kXaHeaderSize]);
+void PutXaHeader(const codec::XaHeader& header, uint8_t (&bytes)[codec::kXaHeaderSize]);
+
+}  // namespace sondrel::encoder

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+namespace sondrel::frontend {
+
 namespace {
 
 // Posted by the application window when it is activated (from the taskbar).
@@ -79,3 +81,5 @@ LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return TWindow::WindowProc(message, wParam, lParam);
 }
+
+}  // namespace sondrel::frontend

@@ -12,6 +12,8 @@
 #include "frontend/components/forms_win32.h"
 #include "frontend/components/windows_win32.h"
 
+namespace sondrel::frontend {
+
 class TApplication : public TWindow {
  public:
   // Prepares the application object before any window exists.
@@ -60,3 +62,5 @@ bool TApplication::CreateForm(T*& reference) {
   Forms.push_back(std::move(form));
   return true;
 }
+
+}  // namespace sondrel::frontend

@@ -1,5 +1,7 @@
 #include "frontend/components/colors_and_fonts_win32.h"
 
+namespace sondrel::frontend {
+
 COLORREF ColorValue(const TColor& color) {
   return color.SystemIndex >= 0 ? GetSysColor(color.SystemIndex) : static_cast<COLORREF>(color.Rgb);
 }
@@ -11,3 +13,5 @@ HFONT CreateFontFrom(const TFontSettings& font) {
       has(TFontStyle::Underline), has(TFontStyle::StrikeOut), static_cast<BYTE>(font.Charset),
       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, font.Name.c_str());
 }
+
+}  // namespace sondrel::frontend

@@ -5,7 +5,11 @@
 
 #include "frontend/core/form_settings.h"
 
+namespace sondrel::frontend {
+
 COLORREF ColorValue(const TColor& color);
 
 // Creates the font that the settings describe; the caller deletes it.
 HFONT CreateFontFrom(const TFontSettings& font);
+
+}  // namespace sondrel::frontend

@@ -5,6 +5,8 @@
 
 #include "frontend/components/window_map_win32.h"
 
+namespace sondrel::frontend {
+
 TControl::~TControl() {
   if (Handle) {
     UnmapHandle(Handle);
@@ -148,3 +150,5 @@ std::string TEdit::Text() const {
 void TEdit::SetText(std::string_view text) {
   SetWindowTextA(Handle, std::string(text).c_str());
 }
+
+}  // namespace sondrel::frontend

@@ -11,6 +11,8 @@
 #include "frontend/components/windows_win32.h"
 #include "frontend/core/form_settings.h"
 
+namespace sondrel::frontend {
+
 // A component drawn in the form: a child window of a system class.
 class TControl : public TComponent {
  public:
@@ -103,3 +105,5 @@ class TXPManifest : public TComponent {
  public:
   using TComponent::TComponent;
 };
+
+}  // namespace sondrel::frontend

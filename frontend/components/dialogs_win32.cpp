@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace sondrel::frontend {
+
 namespace {
 
 // The longest path the dialog gives back, with room for the terminating zero.
@@ -101,3 +103,5 @@ bool FileExists(std::string_view fileName) {
   DWORD attributes = GetFileAttributesA(std::string(fileName).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+}  // namespace sondrel::frontend

@@ -9,6 +9,8 @@
 #include "frontend/components/windows_win32.h"
 #include "frontend/core/form_settings.h"
 
+namespace sondrel::frontend {
+
 // The system's file-open dialog (GetOpenFileNameA), not drawn in the form.
 class TOpenDialog : public TComponent {
  public:
@@ -32,3 +34,5 @@ void ShowMessage(HWND owner, std::string_view title, std::string_view text);
 // True when a file of that name exists (a name without a folder is looked up in
 // the current directory); false for a folder.
 bool FileExists(std::string_view fileName);
+
+}  // namespace sondrel::frontend

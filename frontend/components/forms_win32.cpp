@@ -4,6 +4,8 @@
 
 #include "frontend/components/window_map_win32.h"
 
+namespace sondrel::frontend {
+
 namespace {
 
 // Posted when the form first becomes active, so that the OnActivate handler
@@ -288,3 +290,5 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   return TWindow::WindowProc(message, wParam, lParam);
 }
+
+}  // namespace sondrel::frontend

@@ -18,6 +18,8 @@
 #include "frontend/components/windows_win32.h"
 #include "frontend/core/form_description.h"
 
+namespace sondrel::frontend {
+
 template <class T>
 struct THandler {
   std::string_view Name;
@@ -125,3 +127,5 @@ bool TForm::Load(T& form, const TFormClass<T>& formClass, HWND owner, TFormError
   }
   return true;
 }
+
+}  // namespace sondrel::frontend

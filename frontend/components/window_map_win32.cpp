@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <variant>
 
+namespace sondrel::frontend {
+
 namespace {
 
 using TMappedObject = std::variant<TWindow*, TControl*>;
@@ -43,3 +45,5 @@ TWindow* WindowFromHandle(HWND handle) {
 TControl* ControlFromHandle(HWND handle) {
   return Find<TControl>(handle);
 }
+
+}  // namespace sondrel::frontend

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+namespace sondrel::frontend {
+
 class TWindow;
 class TControl;
 
@@ -16,3 +18,5 @@ void UnmapHandle(HWND handle);
 // The object behind the handle, or null when it has none of that type.
 TWindow* WindowFromHandle(HWND handle);
 TControl* ControlFromHandle(HWND handle);
+
+}  // namespace sondrel::frontend

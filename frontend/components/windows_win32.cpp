@@ -2,6 +2,8 @@
 
 #include "frontend/components/window_map_win32.h"
 
+namespace sondrel::frontend {
+
 namespace {
 
 HICON LoadApplicationIcon(int size) {
@@ -66,3 +68,5 @@ bool TWindow::CreateWindowHandle(const char* className, const char* caption, DWO
   return CreateWindowExA(exStyle, className, caption, style, left, top, width, height, owner,
                          nullptr, GetModuleHandleA(nullptr), this) != nullptr;
 }
+
+}  // namespace sondrel::frontend

@@ -10,6 +10,8 @@
 
 #include "frontend/core/form_settings.h"
 
+namespace sondrel::frontend {
+
 class TObject {
  public:
   virtual ~TObject() = default;
@@ -50,3 +52,5 @@ class TWindow : public TObject {
  private:
   static LRESULT CALLBACK StaticWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 };
+
+}  // namespace sondrel::frontend

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace sondrel::frontend {
+
 namespace {
 
 constexpr std::string_view kFontProperties[] = {"Font.Name", "Font.Height", "Font.Color",
@@ -75,3 +77,5 @@ const TComponentKind* FindComponentKind(std::string_view name) {
 std::span<const std::string_view> FontProperties() {
   return kFontProperties;
 }
+
+}  // namespace sondrel::frontend

@@ -9,6 +9,8 @@
 
 #include "frontend/core/component_settings.h"
 
+namespace sondrel::frontend {
+
 struct TComponentKind {
   std::string_view Name;
   TWindowKind Window;
@@ -25,3 +27,5 @@ const TComponentKind* FindComponentKind(std::string_view name);
 
 // The properties that give a component a font of its own.
 std::span<const std::string_view> FontProperties();
+
+}  // namespace sondrel::frontend

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace sondrel::frontend {
+
 // A colour: one of the system's colours by its index, or a fixed red-green-blue value.
 struct TColor {
   int SystemIndex = -1;  // an index for GetSysColor, or -1
@@ -90,3 +92,5 @@ struct TComponentSettings {
 // The settings of a whole form: [0] is the form, then its components in the
 // order in which they are created.
 using TFormSettings = std::vector<TComponentSettings>;
+
+}  // namespace sondrel::frontend

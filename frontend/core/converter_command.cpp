@@ -1,5 +1,7 @@
 #include "frontend/core/converter_command.h"
 
+namespace sondrel::frontend {
+
 std::string ConverterCommandLine(std::string_view path) {
   std::string line(kConverterCommandName);
   line += " \"";
@@ -7,3 +9,5 @@ std::string ConverterCommandLine(std::string_view path) {
   line += '"';
   return line;
 }
+
+}  // namespace sondrel::frontend

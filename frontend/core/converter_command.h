@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace sondrel::frontend {
+
 // The converter's name as the command line spells it; the launcher looks it up.
 inline constexpr std::string_view kConverterCommandName = "TOOL.EXE";
 
@@ -11,3 +13,5 @@ inline constexpr std::string_view kConverterCommandName = "TOOL.EXE";
 // be empty). The quotes keep a path with blanks one argument; a Windows file
 // name cannot hold a double quote.
 std::string ConverterCommandLine(std::string_view path);
+
+}  // namespace sondrel::frontend

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string_view>
 
+namespace sondrel::frontend {
+
 // The converter's name as the presence test spells it: a name without a
 // folder, so it is looked up in the current directory. Windows compares file
 // names without regard to case, so this and "TOOL.EXE" name one file.
@@ -23,3 +25,5 @@ struct TPresenceTestSteps {
 // from the second alone, so a converter copied in while the message is shown
 // keeps the window open.
 void TestConverterPresence(const TPresenceTestSteps& steps);
+
+}  // namespace sondrel::frontend

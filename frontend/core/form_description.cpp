@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+namespace sondrel::frontend {
+
 namespace {
 
 bool IsBlank(char c) {
@@ -176,3 +178,5 @@ bool ReadFormDescription(std::string_view text, TFormDescription& description, T
     return Fail(error, 0, "there is no section");
   return true;
 }
+
+}  // namespace sondrel::frontend

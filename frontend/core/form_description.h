@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+namespace sondrel::frontend {
+
 enum class TValueKind { Number, Text, Name, Set };
 
 struct TPropertyValue {
@@ -56,3 +58,5 @@ std::string DescribeFormError(const TFormError& error);
 
 // Reads the text into sections; false, with the first fault, on any syntax error.
 bool ReadFormDescription(std::string_view text, TFormDescription& description, TFormError& error);
+
+}  // namespace sondrel::frontend

@@ -4,6 +4,8 @@
 
 #include "frontend/core/component_kinds.h"
 
+namespace sondrel::frontend {
+
 namespace {
 
 // A named constant of the layer and its value.
@@ -295,3 +297,5 @@ bool BuildFormSettings(std::string_view text, std::string_view formClass, TNames
   return ReadFormDescription(text, description, error) &&
          LoadFormSettings(description, formClass, handlerNames, settings, error);
 }
+
+}  // namespace sondrel::frontend

@@ -10,6 +10,8 @@
 #include "frontend/core/component_settings.h"
 #include "frontend/core/form_description.h"
 
+namespace sondrel::frontend {
+
 // Gives meaning to a read description. formClass is the form's own class,
 // which must be the first section's kind; handlerNames are the handlers that
 // the form class offers. False, with the first fault, when a kind, property,
@@ -22,3 +24,5 @@ bool LoadFormSettings(const TFormDescription& description, std::string_view form
 bool BuildFormSettings(std::string_view text, std::string_view formClass,
                        std::span<const std::string_view> handlerNames, TFormSettings& settings,
                        TFormError& error);
+
+}  // namespace sondrel::frontend

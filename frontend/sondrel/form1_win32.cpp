@@ -6,6 +6,8 @@
 #include "frontend/core/converter_command.h"
 #include "frontend/core/converter_presence.h"
 
+namespace sondrel::frontend {
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -56,3 +58,5 @@ void TForm1::FormActivate(TObject*) {
       .Close = [this] { Close(); },
   });
 }
+
+}  // namespace sondrel::frontend

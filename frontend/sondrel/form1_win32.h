@@ -3,6 +3,8 @@
 
 #include "frontend/components/forms_win32.h"
 
+namespace sondrel::frontend {
+
 class TForm1 : public TForm {
  public:
   TButton* Button1 = nullptr;  // "Converter"
@@ -23,3 +25,5 @@ class TForm1 : public TForm {
 };
 
 extern TForm1* Form1;
+
+}  // namespace sondrel::frontend

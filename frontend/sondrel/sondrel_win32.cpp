@@ -2,6 +2,8 @@
 #include "frontend/components/application_win32.h"
 #include "frontend/sondrel/form1_win32.h"
 
+using namespace sondrel::frontend;
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   Application->Initialize();
   Application->SetTitle("Sondrel");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+using namespace sondrel::frontend;
+
 namespace {
 
 // The handlers of TForm1, which its description may name.

@@ -15,14 +15,14 @@ struct TExpectedControl {
   std::string Text;
   int Left = 0, Top = 0, Width = 0, Height = 0;  // as designed
   bool AutoSize = false;                         // grown to its text, never below the designed size
-  TFontSettings Font;                            // the font that its text is drawn in
-  TColor Color;                                  // its background
+  sondrel::frontend::TFontSettings Font;         // the font that its text is drawn in
+  sondrel::frontend::TColor Color;               // its background
   DWORD StylesSet = 0;
   DWORD StylesClear = 0;
 };
 
 struct TExpectedLayout {
-  TComponentSettings Form;
+  sondrel::frontend::TComponentSettings Form;
   // The drawn controls in the order of their windows, top first: the tab order.
   std::vector<TExpectedControl> Controls;
 };

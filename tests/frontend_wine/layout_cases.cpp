@@ -11,6 +11,8 @@
 #include "tests/frontend_wine/screen_capture.h"
 #include "tests/frontend_wine/window_probe.h"
 
+using namespace sondrel::frontend;
+
 namespace {
 
 // The text's size in the font, as an auto-sized label takes it. The driver makes

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace sondrel::tool {
+
 // How one transfer went. A short count alone is no failure.
 struct TIoStatus {
   bool Ok = true;
@@ -68,3 +70,5 @@ class TOutputFiles {
   // there fails, nothing more can reach the reader, and the run stops.
   virtual bool IsStandardOutput() const { return false; }
 };
+
+}  // namespace sondrel::tool

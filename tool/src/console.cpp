@@ -1,5 +1,7 @@
 #include "tool/src/console.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 constexpr size_t kConsoleBufferSize = 64 * 1024;
@@ -40,3 +42,5 @@ bool FlushConsole(TConsole& console) {
   console.Pending.clear();
   return MovedAll(status, count);
 }
+
+}  // namespace sondrel::tool

@@ -6,6 +6,8 @@
 
 #include "tool/src/byte_streams.h"
 
+namespace sondrel::tool {
+
 struct TConsole {
   TByteSink* Output = nullptr;
   // A terminal shows every print at once, a line without its end included;
@@ -26,3 +28,5 @@ struct TConsole {
 [[nodiscard]] bool PrintLine(TConsole& console, std::string_view text);
 // Writes out whatever is still gathered.
 [[nodiscard]] bool FlushConsole(TConsole& console);
+
+}  // namespace sondrel::tool

@@ -6,15 +6,17 @@
 #include "tool/src/file_streams.h"
 #include "tool/src/xa_info.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 // Opens the match for reading only; NotAccessible when it cannot be opened.
-TOutcome OpenXaFile(TFile& file, const std::string& fullPath, size_t longestPath) {
+TOutcome OpenXaFile(platform::TFile& file, const std::string& fullPath, size_t longestPath) {
   if (fullPath.size() > longestPath) {
     return Outcome(TOutcomeKind::NotAccessible);
   }
-  if (!OpenFileForReading(file, fullPath)) {
-    return About(Outcome(TOutcomeKind::NotAccessible, 0, LastSystemError()), fullPath);
+  if (!platform::OpenFileForReading(file, fullPath)) {
+    return About(Outcome(TOutcomeKind::NotAccessible, 0, platform::LastSystemError()), fullPath);
   }
   return Outcome(TOutcomeKind::Done);
 }
@@ -34,12 +36,12 @@ bool ConvertOrDescribe(TMaskRun& maskRun, TByteSource& input, const std::string&
 }
 
 // Converts one match that is open; false when the run must stop.
-bool ConvertOpenFile(TMaskRun& maskRun, TFile& file, const std::string& fullPath,
+bool ConvertOpenFile(TMaskRun& maskRun, platform::TFile& file, const std::string& fullPath,
                      const std::string& outputStem, TRunOutcome& run) {
   TFileSource input(file);
   const bool goesOn = ConvertOrDescribe(maskRun, input, fullPath, outputStem, run);
-  if (!CloseFile(file) && goesOn) {
-    return StopOnCloseFailure(run, fullPath, LastSystemError());
+  if (!platform::CloseFile(file) && goesOn) {
+    return StopOnCloseFailure(run, fullPath, platform::LastSystemError());
   }
   return goesOn;
 }
@@ -52,7 +54,7 @@ bool ConvertNamedFileNow(TMaskRun& maskRun, const std::string& fullPath,
   if (!json && !ReportLine(console, fullPath, run)) {
     return false;
   }
-  TFile file;
+  platform::TFile file;
   const TOutcome opened = OpenXaFile(file, fullPath, maskRun.LongestPath);
   if (opened.Kind != TOutcomeKind::Done) {
     return json ? ReportJsonFailure(console, fullPath, opened, run)
@@ -88,11 +90,11 @@ bool ConvertSource(TMaskRun& maskRun, TByteSource& input, const std::string& ful
 
 TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
   TRunOutcome run;
-  const std::string directoryPart = mask.substr(0, DirectoryPartLength(mask));
+  const std::string directoryPart = mask.substr(0, platform::DirectoryPartLength(mask));
   std::string name;
   // A mask longer than TOOL.EXE's system takes matches nothing there.
-  TEnumeration* enumeration =
-      mask.size() > maskRun.LongestPath ? nullptr : FindFirstMatch(mask, name);
+  platform::TEnumeration* enumeration =
+      mask.size() > maskRun.LongestPath ? nullptr : platform::FindFirstMatch(mask, name);
   if (enumeration == nullptr) {
     TConsole& console = maskRun.Conversion.Console;
     if (maskRun.Action == TFileAction::DescribeAsJson) {
@@ -108,8 +110,8 @@ TRunOutcome ConvertMaskWith(TMaskRun& maskRun, const std::string& mask) {
   bool goesOn = true;
   do {
     goesOn = ConvertNamedFile(maskRun, directoryPart + name, outputPart + name, run);
-  } while (goesOn && FindNextMatch(enumeration, name));
-  EndEnumeration(enumeration);
+  } while (goesOn && platform::FindNextMatch(enumeration, name));
+  platform::EndEnumeration(enumeration);
   return run;
 }
 
@@ -122,3 +124,5 @@ TRunOutcome ConvertMask(TConsole& console, const std::string& mask, TOutputFiles
                    .LongestPath = kMaxPathBytes};
   return ConvertMaskWith(maskRun, mask);
 }
+
+}  // namespace sondrel::tool

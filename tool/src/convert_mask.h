@@ -10,6 +10,8 @@
 #include "tool/src/file_streams.h"
 #include "tool/src/outcomes.h"
 
+namespace sondrel::tool {
+
 // Converts every match of the mask, printing each one's full path first; the
 // WAV files are made in outputs.
 TRunOutcome ConvertMask(TConsole& console, const std::string& mask, TOutputFiles& outputs);
@@ -48,3 +50,5 @@ bool ConvertNamedFile(TMaskRun& maskRun, const std::string& fullPath, const std:
 // The same for an input that is open already, shown as fullPath.
 bool ConvertSource(TMaskRun& maskRun, TByteSource& input, const std::string& fullPath,
                    const std::string& outputStem, TRunOutcome& run);
+
+}  // namespace sondrel::tool

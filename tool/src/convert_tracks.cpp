@@ -9,6 +9,8 @@
 #include "tool/src/sample_stream.h"
 #include "tool/src/samples.h"
 
+namespace sondrel::tool {
+
 static_assert(std::endian::native == std::endian::little,
               "samples are written to the WAV file as they lie in memory");
 
@@ -26,8 +28,8 @@ std::string_view SlotDigit(int track) {
 // track as read, or the reason the track gets no file.
 struct TLoadedTrack {
   TOutcome Outcome;
-  WavHeader Header{};
-  TSamples Pcm;  // a PCM track's samples, written as they were read
+  codec::WavHeader Header{};
+  codec::TSamples Pcm;  // a PCM track's samples, written as they were read
   // An ADPCM track's bytes, decoded as they are written.
   uint8_t* Blocks = nullptr;
   size_t BlockBytes = 0;
@@ -46,7 +48,7 @@ TLoadedTrack ReadError(int systemError = 0) {
 
 void FreeLoadedTrack(TLoadedTrack& track) {
   FreeSamples(track.Pcm);
-  FreeTrackMemory(track.Blocks, track.BlockBytes);
+  platform::FreeTrackMemory(track.Blocks, track.BlockBytes);
   track.Blocks = nullptr;
   track.BlockBytes = 0;
 }
@@ -73,7 +75,7 @@ TIoStatus ReadTrackBytes(TByteSource& input, int32_t offset, void* buffer, size_
   return input.Read(buffer, count);
 }
 
-TLoadedTrack LoadPcmTrack(TByteSource& input, const XaHeader& header, int track) {
+TLoadedTrack LoadPcmTrack(TByteSource& input, const codec::XaHeader& header, int track) {
   const int32_t offset = header.TrackOffset[track];
   // A negative size would round towards an empty track.
   if (header.TrackSize[track] < 0) {
@@ -91,16 +93,16 @@ TLoadedTrack LoadPcmTrack(TByteSource& input, const XaHeader& header, int track)
     FreeLoadedTrack(loaded);
     return ReadError(read.SystemError);
   }
-  loaded.Header = TrackWavHeader(header.SampleRate, static_cast<uint32_t>(bytes));
+  loaded.Header = codec::TrackWavHeader(header.SampleRate, static_cast<uint32_t>(bytes));
   return loaded;
 }
 
 // Reads the blocks whole; their samples are decoded piece by piece as the WAV
 // file is written, through the run's sample stream.
-TLoadedTrack LoadAdpcmTrack(TConversion& conversion, TByteSource& input, const XaHeader& header,
-                            int track) {
+TLoadedTrack LoadAdpcmTrack(TConversion& conversion, TByteSource& input,
+                            const codec::XaHeader& header, int track) {
   const int32_t blockSize = header.BlockSize;
-  if (blockSize < kAdpcmBlockHeaderSize || blockSize % 2 != 0) {
+  if (blockSize < codec::kAdpcmBlockHeaderSize || blockSize % 2 != 0) {
     return NotLoaded(Outcome(TOutcomeKind::InvalidBlockSize, blockSize));
   }
   const int32_t offset = header.TrackOffset[track];
@@ -109,7 +111,7 @@ TLoadedTrack LoadAdpcmTrack(TConversion& conversion, TByteSource& input, const X
     return ReadError();
   }
   // Whole blocks only: a trailing piece shorter than a block yields nothing.
-  const int64_t sampleCount = (bytes / blockSize) * SamplesPerAdpcmBlock(blockSize);
+  const int64_t sampleCount = (bytes / blockSize) * codec::SamplesPerAdpcmBlock(blockSize);
   const int64_t dataSize = 2 * sampleCount;
   if (dataSize > kMaxWavDataSize) {
     return ReadError();
@@ -117,7 +119,7 @@ TLoadedTrack LoadAdpcmTrack(TConversion& conversion, TByteSource& input, const X
   TLoadedTrack loaded;
   loaded.BlockBytes = static_cast<size_t>(bytes);
   loaded.BlockSize = blockSize;
-  loaded.Blocks = static_cast<uint8_t*>(AllocateTrackMemory(loaded.BlockBytes));
+  loaded.Blocks = static_cast<uint8_t*>(platform::AllocateTrackMemory(loaded.BlockBytes));
   if (loaded.Blocks == nullptr ||
       !PrepareSampleStream(conversion.Stream, loaded.BlockBytes, blockSize)) {
     FreeLoadedTrack(loaded);
@@ -128,7 +130,7 @@ TLoadedTrack LoadAdpcmTrack(TConversion& conversion, TByteSource& input, const X
     FreeLoadedTrack(loaded);
     return ReadError(read.SystemError);
   }
-  loaded.Header = TrackWavHeader(header.SampleRate, static_cast<uint32_t>(dataSize));
+  loaded.Header = codec::TrackWavHeader(header.SampleRate, static_cast<uint32_t>(dataSize));
   return loaded;
 }
 
@@ -150,8 +152,8 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, TLoade
     return ReportOutcome(conversion.Console,
                          About(Outcome(TOutcomeKind::WriteError, 0, createError), outputName), run);
   }
-  uint8_t headerBytes[kWavHeaderSize];
-  SerializeWavHeader(track.Header, headerBytes);
+  uint8_t headerBytes[codec::kWavHeaderSize];
+  codec::SerializeWavHeader(track.Header, headerBytes);
   // Both writes are made whatever the first did, as an in-place file keeps
   // what was written.
   const TIoStatus headerWritten = output->Write(headerBytes, sizeof headerBytes);
@@ -184,9 +186,9 @@ bool WriteWavFile(TConversion& conversion, const std::string& outputName, TLoade
 }
 
 bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string& fullPath,
-                  const std::string& outputStem, const XaHeader& header, int track,
+                  const std::string& outputStem, const codec::XaHeader& header, int track,
                   TRunOutcome& run) {
-  TLoadedTrack loaded = header.Compression == CompressionPcm
+  TLoadedTrack loaded = header.Compression == codec::CompressionPcm
                             ? LoadPcmTrack(input, header, track)
                             : LoadAdpcmTrack(conversion, input, header, track);
   // A track that was not read gets no file: its header would describe
@@ -204,8 +206,9 @@ bool ConvertTrack(TConversion& conversion, TByteSource& input, const std::string
 // Visits both track slots of an accepted input, printing one line each, and
 // writes every present track as "<output stem>#<slot>.wav".
 bool ConvertTracks(TConversion& conversion, TByteSource& input, const std::string& fullPath,
-                   const std::string& outputStem, const XaHeader& header, TRunOutcome& run) {
-  if (header.Compression != CompressionPcm && header.Compression != CompressionImaAdpcm) {
+                   const std::string& outputStem, const codec::XaHeader& header, TRunOutcome& run) {
+  if (header.Compression != codec::CompressionPcm &&
+      header.Compression != codec::CompressionImaAdpcm) {
     return ReportOutcome(conversion.Console,
                          Outcome(TOutcomeKind::UnknownCompression, header.Compression), run);
   }
@@ -245,10 +248,12 @@ bool ConvertXaFile(TConversion& conversion, TByteSource& input, const std::strin
 
 bool ConvertXaFile(TConversion& conversion, TByteSource& input, const std::string& fullPath,
                    const std::string& outputStem, TRunOutcome& run) {
-  XaHeader header;
+  codec::XaHeader header;
   const TOutcome checked = ReadXaHeader(input, header);
   if (checked.Kind != TOutcomeKind::Done) {
     return ReportOutcome(conversion.Console, About(checked, fullPath), run);
   }
   return ConvertTracks(conversion, input, fullPath, outputStem, header, run);
 }
+
+}  // namespace sondrel::tool

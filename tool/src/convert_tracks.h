@@ -9,6 +9,8 @@
 #include "tool/src/outcomes.h"
 #include "tool/src/sample_stream.h"
 
+namespace sondrel::tool {
+
 // What the conversion of one input works with: where its lines go, where
 // its WAV files are made, and the run's stream for decoded samples.
 struct TConversion {
@@ -29,3 +31,5 @@ struct TConversion {
 [[nodiscard]] bool ConvertXaFile(TConversion& conversion, TByteSource& input,
                                  const std::string& fullPath, const std::string& outputStem,
                                  TRunOutcome& run);
+
+}  // namespace sondrel::tool

@@ -3,8 +3,10 @@
 #include "platform/system_errors.h"
 #include "platform/terminal.h"
 
+namespace sondrel::tool {
+
 int64_t TFileSource::Length() {
-  return FileLength(File);
+  return platform::FileLength(File);
 }
 
 // The header's offsets are signed 32-bit numbers: a negative one leads nowhere.
@@ -18,14 +20,16 @@ TIoStatus TFileSource::Seek(int32_t offset) {
 
 TIoStatus TFileSource::Read(void* buffer, size_t count) {
   size_t moved = 0;
-  const bool read = ReadFileAt(File, Position, buffer, count, moved);
+  const bool read = platform::ReadFileAt(File, Position, buffer, count, moved);
   Position += static_cast<int64_t>(moved);
-  return read ? Moved(moved) : Failed(LastSystemError(), moved);
+  return read ? Moved(moved) : Failed(platform::LastSystemError(), moved);
 }
 
 TIoStatus TFileSink::Write(const void* bytes, size_t count) {
   size_t moved = 0;
-  return WriteBytes(File, bytes, count, moved) ? Moved(moved) : Failed(LastSystemError(), moved);
+  return platform::WriteBytes(File, bytes, count, moved)
+             ? Moved(moved)
+             : Failed(platform::LastSystemError(), moved);
 }
 
 TByteSink* TFileOutputs::Create(const std::string& name, int& systemError) {
@@ -34,8 +38,8 @@ TByteSink* TFileOutputs::Create(const std::string& name, int& systemError) {
   if (IsOpen || name.size() > kMaxPathBytes) {
     return nullptr;
   }
-  if (!CreateFileForWriting(Output.File, name)) {
-    systemError = LastSystemError();
+  if (!platform::CreateFileForWriting(Output.File, name)) {
+    systemError = platform::LastSystemError();
     return nullptr;
   }
   IsOpen = true;
@@ -51,13 +55,14 @@ TIoStatus TFileOutputs::Close(TByteSink* sink) {
     return Failed(0);
   }
   IsOpen = false;
-  return CloseFile(Output.File) ? Moved(0) : Failed(LastSystemError());
+  return platform::CloseFile(Output.File) ? Moved(0) : Failed(platform::LastSystemError());
 }
 
 TIoStatus TSafeFileSink::Write(const void* bytes, size_t count) {
   size_t moved = 0;
-  return WriteBytes(Output.File, bytes, count, moved) ? Moved(moved)
-                                                      : Failed(LastSystemError(), moved);
+  return platform::WriteBytes(Output.File, bytes, count, moved)
+             ? Moved(moved)
+             : Failed(platform::LastSystemError(), moved);
 }
 
 // xa2wav's outputs: any length of name goes to the system, which says when
@@ -69,11 +74,11 @@ TByteSink* TSafeFileOutputs::Create(const std::string& name, int& systemError) {
   }
   // Refused before the write, not at the move: a folder of that name, or a
   // file its owner keeps from being written.
-  if (!MayReplaceFile(name)) {
-    systemError = LastSystemError();
+  if (!platform::MayReplaceFile(name)) {
+    systemError = platform::LastSystemError();
     return nullptr;
   }
-  if (!BeginSafeOutput(Output, name)) {
+  if (!platform::BeginSafeOutput(Output, name)) {
     systemError = Output.SystemError;
     return nullptr;
   }
@@ -85,8 +90,9 @@ TIoStatus TSafeFileOutputs::Commit(TByteSink* sink) {
   if (!IsOpen || sink != &Sink) {
     return Failed(0);
   }
-  return CommitSafeOutput(Output, true) == TCommitOutcome::Committed ? Moved(0)
-                                                                     : Failed(Output.SystemError);
+  return platform::CommitSafeOutput(Output, true) == platform::TCommitOutcome::Committed
+             ? Moved(0)
+             : Failed(Output.SystemError);
 }
 
 // The commit closed the file; anything else is abandoned.
@@ -95,16 +101,19 @@ TIoStatus TSafeFileOutputs::Close(TByteSink* sink) {
     return Failed(0);
   }
   IsOpen = false;
-  RollbackSafeOutput(Output);
+  platform::RollbackSafeOutput(Output);
   return Moved(0);
 }
 
 TIoStatus TStandardOutputSink::Write(const void* bytes, size_t count) {
-  return WriteStandardOutput(static_cast<const char*>(bytes), count) ? Moved(count)
-                                                                     : Failed(LastSystemError());
+  return platform::WriteStandardOutput(static_cast<const char*>(bytes), count)
+             ? Moved(count)
+             : Failed(platform::LastSystemError());
 }
 
 TIoStatus TStandardErrorSink::Write(const void* bytes, size_t count) {
-  WriteStandardError(static_cast<const char*>(bytes), count);
+  platform::WriteStandardError(static_cast<const char*>(bytes), count);
   return Moved(count);
 }
+
+}  // namespace sondrel::tool

@@ -9,19 +9,21 @@
 #include "platform/safe_output.h"
 #include "tool/src/byte_streams.h"
 
+namespace sondrel::tool {
+
 // The longest file name the converter hands to the file system, in bytes.
 constexpr size_t kMaxPathBytes = 259;
 
 // An input file that is open for reading; its owner closes it.
 class TFileSource : public TByteSource {
  public:
-  explicit TFileSource(TFile& file) : File(file) {}
+  explicit TFileSource(platform::TFile& file) : File(file) {}
   int64_t Length() override;
   TIoStatus Seek(int32_t offset) override;
   TIoStatus Read(void* buffer, size_t count) override;
 
  private:
-  TFile& File;
+  platform::TFile& File;
   int64_t Position = 0;
 };
 
@@ -29,7 +31,7 @@ class TFileSink : public TByteSink {
  public:
   TIoStatus Write(const void* bytes, size_t count) override;
 
-  TFile File;
+  platform::TFile File;
 };
 
 // Output files, at most one open at a time, each created in place (TOOL.EXE's
@@ -47,11 +49,11 @@ class TFileOutputs : public TOutputFiles {
 
 class TSafeFileSink : public TByteSink {
  public:
-  explicit TSafeFileSink(TSafeOutput& output) : Output(output) {}
+  explicit TSafeFileSink(platform::TSafeOutput& output) : Output(output) {}
   TIoStatus Write(const void* bytes, size_t count) override;
 
  private:
-  TSafeOutput& Output;
+  platform::TSafeOutput& Output;
 };
 
 // Output files, at most one open at a time, each written under a temporary
@@ -64,7 +66,7 @@ class TSafeFileOutputs : public TOutputFiles {
   TIoStatus Close(TByteSink* sink) override;
 
  private:
-  TSafeOutput Output;
+  platform::TSafeOutput Output;
   TSafeFileSink Sink{Output};
   bool IsOpen = false;
 };
@@ -80,3 +82,5 @@ class TStandardErrorSink : public TByteSink {
  public:
   TIoStatus Write(const void* bytes, size_t count) override;
 };
+
+}  // namespace sondrel::tool

@@ -6,28 +6,32 @@
 #include "platform/directory.h"
 #include "tool/src/outcomes.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 bool EndsInSeparator(const std::string& path) {
-  return !path.empty() && (path.back() == PathSeparator() || path.back() == '/');
+  return !path.empty() && (path.back() == platform::PathSeparator() || path.back() == '/');
 }
 
 bool WalkFolder(const std::string& path, const std::string& relative, const TTreeVisits& visits) {
-  std::vector<TFolderEntry> entries;
+  std::vector<platform::TFolderEntry> entries;
   int systemError = 0;
-  if (!ListFolder(path, entries, systemError)) {
+  if (!platform::ListFolder(path, entries, systemError)) {
     return visits.Unreadable(path, systemError);
   }
   std::sort(entries.begin(), entries.end(),
-            [](const TFolderEntry& a, const TFolderEntry& b) { return a.Name < b.Name; });
-  for (const TFolderEntry& entry : entries) {
+            [](const platform::TFolderEntry& a, const platform::TFolderEntry& b) {
+              return a.Name < b.Name;
+            });
+  for (const platform::TFolderEntry& entry : entries) {
     const std::string entryPath = JoinPath(path, entry.Name);
     const std::string entryRelative =
         relative.empty() ? entry.Name : JoinPath(relative, entry.Name);
     bool goesOn = true;
-    if (entry.Kind == TEntryKind::Folder) {
+    if (entry.Kind == platform::TEntryKind::Folder) {
       goesOn = WalkFolder(entryPath, entryRelative, visits);
-    } else if (entry.Kind == TEntryKind::File && HasXaExtension(entry.Name)) {
+    } else if (entry.Kind == platform::TEntryKind::File && HasXaExtension(entry.Name)) {
       goesOn = visits.File(entryPath, entryRelative);
     }
     if (!goesOn) {
@@ -48,7 +52,7 @@ bool HasXaExtension(const std::string& name) {
 }
 
 std::string JoinPath(const std::string& path, const std::string& name) {
-  return EndsInSeparator(path) ? path + name : path + PathSeparator() + name;
+  return EndsInSeparator(path) ? path + name : path + platform::PathSeparator() + name;
 }
 
 bool WalkXaTree(const std::string& root, const TTreeVisits& visits) {
@@ -56,16 +60,16 @@ bool WalkXaTree(const std::string& root, const TTreeVisits& visits) {
 }
 
 TByteSink* TOutputsInTree::Create(const std::string& name, int& systemError) {
-  const size_t folderEnd = name.find_last_of(std::string("/") + PathSeparator());
+  const size_t folderEnd = name.find_last_of(std::string("/") + platform::PathSeparator());
   if (name.starts_with(Root) && folderEnd != std::string::npos && folderEnd >= Root.size()) {
     const std::string below = name.substr(Root.size(), folderEnd - Root.size());
-    switch (MakeFoldersBelow(Root, below, systemError)) {
-      case TFoldersMade::Made:
+    switch (platform::MakeFoldersBelow(Root, below, systemError)) {
+      case platform::TFoldersMade::Made:
         break;
-      case TFoldersMade::LinkOnTheWay:
+      case platform::TFoldersMade::LinkOnTheWay:
         systemError = kLinkAmongOutputFolders;
         return nullptr;
-      case TFoldersMade::Failed:
+      case platform::TFoldersMade::Failed:
         return nullptr;
     }
   }
@@ -79,3 +83,5 @@ TIoStatus TOutputsInTree::Commit(TByteSink* sink) {
 TIoStatus TOutputsInTree::Close(TByteSink* sink) {
   return Inner.Close(sink);
 }
+
+}  // namespace sondrel::tool

@@ -6,6 +6,8 @@
 
 #include "tool/src/byte_streams.h"
 
+namespace sondrel::tool {
+
 // True for a name that ends in ".XA" in any letter case.
 bool HasXaExtension(const std::string& name);
 
@@ -41,3 +43,5 @@ class TOutputsInTree : public TOutputFiles {
   TOutputFiles& Inner;
   std::string Root;  // ends in a separator
 };
+
+}  // namespace sondrel::tool

@@ -10,6 +10,9 @@
 #include "tool/src/outcomes.h"
 #include "tool/src/windows_command_line.h"
 
+using namespace sondrel::platform;
+using namespace sondrel::tool;
+
 int main() {
   PrepareStandardStreams();
   TStandardOutputSink standardOutput;

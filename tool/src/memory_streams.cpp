@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace sondrel::tool {
+
 int64_t TMemorySource::Length() {
   return static_cast<int64_t>(Size);
 }
@@ -59,3 +61,5 @@ TIoStatus TMemoryOutputs::Close(TByteSink* sink) {
   Open.erase(open);
   return CloseFails ? Failed(0) : Moved(0);
 }
+
+}  // namespace sondrel::tool

@@ -9,6 +9,8 @@
 
 #include "tool/src/byte_streams.h"
 
+namespace sondrel::tool {
+
 class TMemorySource : public TByteSource {
  public:
   TMemorySource(const uint8_t* bytes, size_t size) : Bytes(bytes), Size(size) {}
@@ -50,3 +52,5 @@ class TMemoryOutputs : public TOutputFiles {
  private:
   std::map<TByteSink*, std::pair<std::string, std::unique_ptr<TMemorySink>>> Open;
 };
+
+}  // namespace sondrel::tool

@@ -4,6 +4,8 @@
 
 #include "platform/system_errors.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 struct TOutcomeText {
@@ -96,7 +98,7 @@ bool ReportReasonLine(TConsole& console, const std::string& subject, int systemE
   const std::string reason =
       systemError == kWrittenEarlierThisRun    ? "not replaced: written earlier in this run"
       : systemError == kLinkAmongOutputFolders ? "not written: a folder on its way is a link"
-                                               : SystemErrorText(systemError);
+                                               : platform::SystemErrorText(systemError);
   std::string line = "xa2wav: " + subject + ": " + reason;
   line += console.LineEnd;
   console.Reasons->Write(line.data(), line.size());
@@ -110,3 +112,5 @@ bool ReportLine(TConsole& console, std::string_view text, TRunOutcome& run) {
 bool ReportText(TConsole& console, std::string_view text, TRunOutcome& run) {
   return NoteConsoleFailure(Print(console, text), run);
 }
+
+}  // namespace sondrel::tool

@@ -8,6 +8,8 @@
 
 #include "tool/src/console.h"
 
+namespace sondrel::tool {
+
 enum class TOutcomeKind {
   Done,  // nothing to report
   NotAccessible,
@@ -91,3 +93,5 @@ bool ReportReasonLine(TConsole& console, const std::string& subject, int systemE
 // stop recorded, when the console failed.
 bool ReportLine(TConsole& console, std::string_view text, TRunOutcome& run);
 bool ReportText(TConsole& console, std::string_view text, TRunOutcome& run);
+
+}  // namespace sondrel::tool

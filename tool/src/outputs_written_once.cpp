@@ -2,9 +2,11 @@
 
 #include "tool/src/outcomes.h"
 
+namespace sondrel::tool {
+
 TByteSink* TOutputsWrittenOnce::Create(const std::string& name, int& systemError) {
-  TFileIdentity existing;
-  if (IdentifyFile(name, existing) && Written.contains(existing)) {
+  platform::TFileIdentity existing;
+  if (platform::IdentifyFile(name, existing) && Written.contains(existing)) {
     systemError = kWrittenEarlierThisRun;
     return nullptr;
   }
@@ -17,8 +19,8 @@ TByteSink* TOutputsWrittenOnce::Create(const std::string& name, int& systemError
 
 TIoStatus TOutputsWrittenOnce::Commit(TByteSink* sink) {
   const TIoStatus committed = Inner.Commit(sink);
-  TFileIdentity identity;
-  if (committed.Ok && IdentifyFile(OpenNames[sink], identity)) {
+  platform::TFileIdentity identity;
+  if (committed.Ok && platform::IdentifyFile(OpenNames[sink], identity)) {
     Written.insert(identity);
   }
   return committed;
@@ -28,3 +30,5 @@ TIoStatus TOutputsWrittenOnce::Close(TByteSink* sink) {
   OpenNames.erase(sink);
   return Inner.Close(sink);
 }
+
+}  // namespace sondrel::tool

@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "tool/src/byte_streams.h"
 
+namespace sondrel::tool {
+
 class TOutputsWrittenOnce : public TOutputFiles {
  public:
   explicit TOutputsWrittenOnce(TOutputFiles& inner) : Inner(inner) {}
@@ -22,6 +24,8 @@ class TOutputsWrittenOnce : public TOutputFiles {
   TOutputFiles& Inner;
   // By identity, not name: names that differ in letter case or run through
   // links may lead to one file.
-  std::set<TFileIdentity> Written;
+  std::set<platform::TFileIdentity> Written;
   std::map<TByteSink*, std::string> OpenNames;
 };
+
+}  // namespace sondrel::tool

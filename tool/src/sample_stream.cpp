@@ -2,6 +2,8 @@
 
 #include "platform/track_memory.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 // Blocks already decoded are given back in steps of whole huge pages, so that
@@ -10,17 +12,17 @@ namespace {
 constexpr size_t kReleaseStep = size_t{2} << 20;
 
 void FreeBuffer(TSampleStream& stream) {
-  FreeTrackMemory(stream.Data, 2 * stream.HalfLength * sizeof(int16_t));
+  platform::FreeTrackMemory(stream.Data, 2 * stream.HalfLength * sizeof(int16_t));
   stream.Data = nullptr;
   stream.HalfLength = 0;
 }
 
 // DecodePiece as a job for the worker.
 void DecodePieceJob(void* argument) {
-  DecodePiece(*static_cast<TPiece*>(argument));
+  codec::DecodePiece(*static_cast<codec::TPiece*>(argument));
 }
 
-TIoStatus WritePiece(TByteSink& sink, const TPiece& piece, size_t writtenBefore) {
+TIoStatus WritePiece(TByteSink& sink, const codec::TPiece& piece, size_t writtenBefore) {
   const size_t bytes = piece.Samples.Length * sizeof(int16_t);
   const TIoStatus status = sink.Write(piece.Samples.Data, bytes);
   return MovedAll(status, bytes) ? Moved(writtenBefore + bytes)
@@ -30,17 +32,18 @@ TIoStatus WritePiece(TByteSink& sink, const TPiece& piece, size_t writtenBefore)
 }  // namespace
 
 TSampleStream::~TSampleStream() {
-  StopWorker(Worker);
+  platform::StopWorker(Worker);
   FreeBuffer(*this);
 }
 
 bool PrepareSampleStream(TSampleStream& stream, size_t count, int32_t blockSize) {
-  const size_t halfLength = LargestPieceLength(LayOutPieces(count, blockSize), blockSize);
+  const size_t halfLength =
+      codec::LargestPieceLength(codec::LayOutPieces(count, blockSize), blockSize);
   if (halfLength <= stream.HalfLength) {
     return true;
   }
   FreeBuffer(stream);
-  void* memory = AllocateTrackMemory(2 * halfLength * sizeof(int16_t));
+  void* memory = platform::AllocateTrackMemory(2 * halfLength * sizeof(int16_t));
   if (memory == nullptr) {
     return false;
   }
@@ -52,23 +55,23 @@ bool PrepareSampleStream(TSampleStream& stream, size_t count, int32_t blockSize)
 TIoStatus WriteDecodedBlocks(TSampleStream& stream, TByteSink& sink, uint8_t* blocks, size_t count,
                              int32_t blockSize) {
   const size_t size = static_cast<size_t>(blockSize);
-  const TPieceLayout layout = LayOutPieces(count, blockSize);
+  const codec::TPieceLayout layout = codec::LayOutPieces(count, blockSize);
   if (layout.PieceCount == 0) {
     return Moved(0);
   }
   if (layout.PieceCount > 1 && !stream.WorkerTried) {
     stream.WorkerTried = true;
-    stream.Worker = StartWorker();
+    stream.Worker = platform::StartWorker();
   }
   auto pieceAt = [&](size_t k) {
-    return PieceAt(layout, blocks, blockSize, k, stream.Data + (k % 2) * stream.HalfLength,
-                   stream.Part);
+    return codec::PieceAt(layout, blocks, blockSize, k, stream.Data + (k % 2) * stream.HalfLength,
+                          stream.Part);
   };
   // Piece k is written while piece k + 1 is decoded into the other half; the
   // pieces of one block are decoded in order, so its states carry over.
-  TPiece pieces[2];
+  codec::TPiece pieces[2];
   pieces[0] = pieceAt(0);
-  DecodePiece(pieces[0]);
+  codec::DecodePiece(pieces[0]);
   size_t released = 0;  // bytes of blocks given back
   TIoStatus written = Moved(0);
   for (size_t k = 0; k < layout.PieceCount && written.Ok; ++k) {
@@ -76,18 +79,20 @@ TIoStatus WriteDecodedBlocks(TSampleStream& stream, TByteSink& sink, uint8_t* bl
     if (another) {
       pieces[(k + 1) % 2] = pieceAt(k + 1);
       // On the second thread when there is one, else at once on this one.
-      HandToWorker(stream.Worker, DecodePieceJob, &pieces[(k + 1) % 2]);
+      platform::HandToWorker(stream.Worker, DecodePieceJob, &pieces[(k + 1) % 2]);
     }
     written = WritePiece(sink, pieces[k % 2], written.Moved);
     if (another) {
-      WaitForWorker(stream.Worker);
-      const size_t decoded = DecodedBytes(layout, k + 2, size);
+      platform::WaitForWorker(stream.Worker);
+      const size_t decoded = codec::DecodedBytes(layout, k + 2, size);
       if (decoded - released >= kReleaseStep) {
         const size_t upTo = decoded / kReleaseStep * kReleaseStep;
-        ReleaseTrackMemoryPages(blocks, count, released, upTo - released);
+        platform::ReleaseTrackMemoryPages(blocks, count, released, upTo - released);
         released = upTo;
       }
     }
   }
   return written;
 }
+
+}  // namespace sondrel::tool

@@ -10,6 +10,8 @@
 #include "platform/worker_threads.h"
 #include "tool/src/byte_streams.h"
 
+namespace sondrel::tool {
+
 // What a run streams through: a buffer of two halves, kept for every track so
 // that its pages stay warm, and the second thread that decodes into one half
 // while the other is written. Freed when the run ends.
@@ -21,9 +23,9 @@ struct TSampleStream {
 
   int16_t* Data = nullptr;
   size_t HalfLength = 0;  // samples in each half
-  TWorker* Worker = nullptr;
+  platform::TWorker* Worker = nullptr;
   // Where the decoding of a block larger than a piece stands.
-  TPartialBlock Part;
+  codec::TPartialBlock Part;
   bool WorkerTried = false;
 };
 
@@ -36,3 +38,5 @@ bool PrepareSampleStream(TSampleStream& stream, size_t count, int32_t blockSize)
 // decoded are given back as it goes; the buffer is still freed as a whole.
 TIoStatus WriteDecodedBlocks(TSampleStream& stream, TByteSink& sink, uint8_t* blocks, size_t count,
                              int32_t blockSize);
+
+}  // namespace sondrel::tool

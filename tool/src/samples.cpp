@@ -2,6 +2,8 @@
 
 #include "platform/track_memory.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 // Where freed memory goes back to a hypervisor, untouched pages are dear,
@@ -12,7 +14,7 @@ constexpr size_t kWritePiece = 8 * 1024 * 1024;
 
 }  // namespace
 
-bool SetSamplesLength(TSamples& samples, size_t length) {
+bool SetSamplesLength(codec::TSamples& samples, size_t length) {
   FreeSamples(samples);
   if (length == 0) {
     return true;
@@ -20,7 +22,7 @@ bool SetSamplesLength(TSamples& samples, size_t length) {
   if (length > SIZE_MAX / sizeof(int16_t)) {
     return false;
   }
-  void* memory = AllocateTrackMemory(length * sizeof(int16_t));
+  void* memory = platform::AllocateTrackMemory(length * sizeof(int16_t));
   if (memory == nullptr) {
     return false;
   }
@@ -29,15 +31,15 @@ bool SetSamplesLength(TSamples& samples, size_t length) {
   return true;
 }
 
-void FreeSamples(TSamples& samples) {
+void FreeSamples(codec::TSamples& samples) {
   if (samples.Data != nullptr) {
-    FreeTrackMemory(samples.Data, samples.Length * sizeof(int16_t));
+    platform::FreeTrackMemory(samples.Data, samples.Length * sizeof(int16_t));
   }
   samples.Data = nullptr;
   samples.Length = 0;
 }
 
-TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples) {
+TIoStatus WriteAndFreeSamples(TByteSink& sink, codec::TSamples& samples) {
   char* bytes = reinterpret_cast<char*>(samples.Data);
   const size_t total = samples.Length * sizeof(int16_t);
   TIoStatus written = Moved(0);
@@ -46,8 +48,10 @@ TIoStatus WriteAndFreeSamples(TByteSink& sink, TSamples& samples) {
     const TIoStatus status = sink.Write(bytes + at, piece);
     written = MovedAll(status, piece) ? Moved(written.Moved + piece)
                                       : Failed(status.SystemError, written.Moved + status.Moved);
-    ReleaseTrackMemoryPages(bytes, total, at, piece);
+    platform::ReleaseTrackMemoryPages(bytes, total, at, piece);
   }
   FreeSamples(samples);
   return written;
 }
+
+}  // namespace sondrel::tool

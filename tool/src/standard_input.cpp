@@ -11,19 +11,21 @@
 #include "tool/src/memory_streams.h"
 #include "tool/src/xa_info.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 // Bytes skipped between tracks are read through a buffer of this size.
 constexpr size_t kSkipPiece = size_t{1} << 20;
 
 // A track slot that a conversion reads bytes of: one with a place and a size.
-bool ReadsTrack(const XaHeader& header, int track) {
+bool ReadsTrack(const codec::XaHeader& header, int track) {
   return header.TrackOffset[track] > 0 && header.TrackSize[track] > 0;
 }
 
 // Where the last byte of any track would lie, plus one.
-int64_t EndOfTracks(const XaHeader& header) {
-  int64_t end = kXaHeaderSize;
+int64_t EndOfTracks(const codec::XaHeader& header) {
+  int64_t end = codec::kXaHeaderSize;
   for (int track = 0; track < 2; ++track) {
     if (ReadsTrack(header, track)) {
       end = std::max<int64_t>(end, int64_t{header.TrackOffset[track]} + header.TrackSize[track]);
@@ -54,25 +56,26 @@ bool ReadFully(TReadStream read, uint8_t* buffer, size_t count, size_t& moved) {
 // had ends the input after the header, as a short input does.
 class TBufferedXa {
  public:
-  ~TBufferedXa() { FreeTrackMemory(Bytes, Capacity); }
+  ~TBufferedXa() { platform::FreeTrackMemory(Bytes, Capacity); }
 
-  bool Read(const uint8_t (&header)[kXaHeaderSize], const XaHeader& parsed, TReadStream read,
-            int& systemError) {
+  bool Read(const uint8_t (&header)[codec::kXaHeaderSize], const codec::XaHeader& parsed,
+            TReadStream read, int& systemError) {
     const int64_t end = EndOfTracks(parsed);
     if (static_cast<uint64_t>(end) <= SIZE_MAX) {
       Capacity = static_cast<size_t>(end);
-      Bytes = static_cast<uint8_t*>(AllocateTrackMemory(Capacity));
+      Bytes = static_cast<uint8_t*>(platform::AllocateTrackMemory(Capacity));
     }
     if (Bytes == nullptr) {
       Capacity = 0;
-      Fallback.assign(header, header + kXaHeaderSize);
+      Fallback.assign(header, header + codec::kXaHeaderSize);
       return true;
     }
-    std::memcpy(Bytes, header, kXaHeaderSize);
+    std::memcpy(Bytes, header, codec::kXaHeaderSize);
     size_t moved = 0;
-    const bool complete = ReadFully(read, Bytes + kXaHeaderSize, Capacity - kXaHeaderSize, moved);
-    Size = kXaHeaderSize + moved;
-    systemError = complete ? 0 : LastSystemError();
+    const bool complete =
+        ReadFully(read, Bytes + codec::kXaHeaderSize, Capacity - codec::kXaHeaderSize, moved);
+    Size = codec::kXaHeaderSize + moved;
+    systemError = complete ? 0 : platform::LastSystemError();
     return complete;
   }
 
@@ -100,10 +103,10 @@ bool ReportNotAccessible(TMaskRun& maskRun, int systemError, TRunOutcome& run) {
 
 }  // namespace
 
-TPipedXaSource::TPipedXaSource(const uint8_t (&header)[kXaHeaderSize], const XaHeader& parsed,
-                               TReadStream read)
+TPipedXaSource::TPipedXaSource(const uint8_t (&header)[codec::kXaHeaderSize],
+                               const codec::XaHeader& parsed, TReadStream read)
     : End(EndOfTracks(parsed)), ReadStream(read) {
-  std::memcpy(Header, header, kXaHeaderSize);
+  std::memcpy(Header, header, codec::kXaHeaderSize);
 }
 
 int64_t TPipedXaSource::Length() {
@@ -121,8 +124,8 @@ TIoStatus TPipedXaSource::Seek(int32_t offset) {
 TIoStatus TPipedXaSource::Read(void* buffer, size_t count) {
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   size_t moved = 0;
-  if (Position < static_cast<int64_t>(kXaHeaderSize)) {
-    moved = std::min<size_t>(count, kXaHeaderSize - static_cast<size_t>(Position));
+  if (Position < static_cast<int64_t>(codec::kXaHeaderSize)) {
+    moved = std::min<size_t>(count, codec::kXaHeaderSize - static_cast<size_t>(Position));
     std::memcpy(bytes, Header + Position, moved);
     Position += static_cast<int64_t>(moved);
     if (moved == count) {
@@ -141,7 +144,7 @@ TIoStatus TPipedXaSource::Read(void* buffer, size_t count) {
           static_cast<size_t>(std::min<int64_t>(int64_t(skipped.size()), Position - Consumed));
       size_t got = 0;
       if (!ReadFully(ReadStream, skipped.data(), wanted, got)) {
-        return Failed(LastSystemError(), moved);
+        return Failed(platform::LastSystemError(), moved);
       }
       Consumed += static_cast<int64_t>(got);
       if (got < wanted) {
@@ -158,11 +161,11 @@ TIoStatus TPipedXaSource::Read(void* buffer, size_t count) {
   Consumed += static_cast<int64_t>(got);
   Position += static_cast<int64_t>(got);
   Ended = got < count - moved;
-  return read ? Moved(moved + got) : Failed(LastSystemError(), moved + got);
+  return read ? Moved(moved + got) : Failed(platform::LastSystemError(), moved + got);
 }
 
-bool TracksComeInOrder(const XaHeader& header, int onlyTrack) {
-  int64_t end = kXaHeaderSize;
+bool TracksComeInOrder(const codec::XaHeader& header, int onlyTrack) {
+  int64_t end = codec::kXaHeaderSize;
   for (int track = 0; track < 2; ++track) {
     if ((onlyTrack >= 0 && track != onlyTrack) || !ReadsTrack(header, track)) {
       continue;
@@ -176,33 +179,35 @@ bool TracksComeInOrder(const XaHeader& header, int onlyTrack) {
 }
 
 bool ConvertStandardInput(TMaskRun& maskRun, const std::string& stem, TRunOutcome& run) {
-  TFile file;
-  if (StandardInputAsFile(file)) {
+  platform::TFile file;
+  if (platform::StandardInputAsFile(file)) {
     TFileSource input(file);
     return ConvertSource(maskRun, input, "-", stem, run);
   }
-  uint8_t header[kXaHeaderSize] = {};
+  uint8_t header[codec::kXaHeaderSize] = {};
   size_t moved = 0;
-  if (!ReadFully(ReadStandardInput, header, sizeof header, moved)) {
-    return ReportNotAccessible(maskRun, LastSystemError(), run);
+  if (!ReadFully(platform::ReadStandardInput, header, sizeof header, moved)) {
+    return ReportNotAccessible(maskRun, platform::LastSystemError(), run);
   }
-  XaHeader parsed;
-  if (moved < kXaHeaderSize || !ParseXaHeader(header, parsed)) {
+  codec::XaHeader parsed;
+  if (moved < codec::kXaHeaderSize || !codec::ParseXaHeader(header, parsed)) {
     TMemorySource input(header, moved);
     return ConvertSource(maskRun, input, "-", stem, run);
   }
   if (maskRun.Action == TFileAction::Convert &&
       TracksComeInOrder(parsed, maskRun.Conversion.OnlyTrack)) {
-    TPipedXaSource input(header, parsed, ReadStandardInput);
+    TPipedXaSource input(header, parsed, platform::ReadStandardInput);
     return ConvertSource(maskRun, input, "-", stem, run);
   }
   // The description tells whether each track lies in the input, and tracks
   // out of order are read twice: both need the input up to its tracks' end.
   TBufferedXa buffered;
   int systemError = 0;
-  if (!buffered.Read(header, parsed, ReadStandardInput, systemError)) {
+  if (!buffered.Read(header, parsed, platform::ReadStandardInput, systemError)) {
     return ReportNotAccessible(maskRun, systemError, run);
   }
   TMemorySource input = buffered.Source();
   return ConvertSource(maskRun, input, "-", stem, run);
 }
+
+}  // namespace sondrel::tool

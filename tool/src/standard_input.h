@@ -9,6 +9,8 @@
 #include "tool/src/byte_streams.h"
 #include "tool/src/convert_mask.h"
 
+namespace sondrel::tool {
+
 // Reads up to count bytes of the stream; moved is 0 at its end. False on an
 // error of the operating system, which LastSystemError then tells.
 using TReadStream = bool (*)(void* buffer, size_t count, size_t& moved);
@@ -20,26 +22,29 @@ using TReadStream = bool (*)(void* buffer, size_t count, size_t& moved);
 // the furthest track ends, and a read past the real end comes short.
 class TPipedXaSource : public TByteSource {
  public:
-  TPipedXaSource(const uint8_t (&header)[kXaHeaderSize], const XaHeader& parsed, TReadStream read);
+  TPipedXaSource(const uint8_t (&header)[codec::kXaHeaderSize], const codec::XaHeader& parsed,
+                 TReadStream read);
   int64_t Length() override;
   TIoStatus Seek(int32_t offset) override;
   TIoStatus Read(void* buffer, size_t count) override;
 
  private:
-  uint8_t Header[kXaHeaderSize];
+  uint8_t Header[codec::kXaHeaderSize];
   int64_t End;
   TReadStream ReadStream;
   int64_t Position = 0;
-  int64_t Consumed = kXaHeaderSize;  // bytes taken from the stream
+  int64_t Consumed = codec::kXaHeaderSize;  // bytes taken from the stream
   bool Ended = false;
 };
 
 // True when the tracks that a conversion of this header reads (only one with
 // onlyTrack 0 or 1) lie after the header and each after the one before it.
-bool TracksComeInOrder(const XaHeader& header, int onlyTrack);
+bool TracksComeInOrder(const codec::XaHeader& header, int onlyTrack);
 
 // Converts or describes standard input as the XA file "-", its WAV files
 // named "<stem>#<slot>.wav". A regular file there is read as a named file
 // is; a pipe as it comes, through TPipedXaSource, or else into memory up to
 // the end of the furthest track and no further. False when the run must stop.
 bool ConvertStandardInput(TMaskRun& maskRun, const std::string& stem, TRunOutcome& run);
+
+}  // namespace sondrel::tool

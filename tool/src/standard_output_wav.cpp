@@ -1,5 +1,7 @@
 #include "tool/src/standard_output_wav.h"
 
+namespace sondrel::tool {
+
 TByteSink* TStandardOutputWav::Create(const std::string&, int& systemError) {
   systemError = 0;
   if (Given) {
@@ -16,3 +18,5 @@ TIoStatus TStandardOutputWav::Commit(TByteSink* sink) {
 TIoStatus TStandardOutputWav::Close(TByteSink* sink) {
   return sink == &Output ? Moved(0) : Failed(0);
 }
+
+}  // namespace sondrel::tool

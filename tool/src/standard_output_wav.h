@@ -7,6 +7,8 @@
 #include "tool/src/byte_streams.h"
 #include "tool/src/file_streams.h"
 
+namespace sondrel::tool {
+
 // Gives standard output for the first output only; a second is refused.
 class TStandardOutputWav : public TOutputFiles {
  public:
@@ -20,3 +22,5 @@ class TStandardOutputWav : public TOutputFiles {
   TStandardOutputSink Output;
   bool Given = false;
 };
+
+}  // namespace sondrel::tool

@@ -1,5 +1,7 @@
 #include "tool/src/windows_command_line.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 bool IsBlank(char byte) {
@@ -8,7 +10,7 @@ bool IsBlank(char byte) {
 }
 
 // Reads one argument starting at `at` and leaves `at` behind it.
-std::string NextArgument(std::string_view line, size_t& at, const TLeadBytes& leadBytes) {
+std::string NextArgument(std::string_view line, size_t& at, const platform::TLeadBytes& leadBytes) {
   for (;;) {
     while (at < line.size() && IsBlank(line[at])) {
       ++at;
@@ -27,7 +29,7 @@ std::string NextArgument(std::string_view line, size_t& at, const TLeadBytes& le
       ++at;
       continue;
     }
-    size_t length = CharacterLength(line, at, leadBytes);
+    size_t length = platform::CharacterLength(line, at, leadBytes);
     argument.append(line.substr(at, length));
     at += length;
   }
@@ -36,7 +38,8 @@ std::string NextArgument(std::string_view line, size_t& at, const TLeadBytes& le
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(std::string_view line, const TLeadBytes& leadBytes) {
+std::vector<std::string> SplitCommandLine(std::string_view line,
+                                          const platform::TLeadBytes& leadBytes) {
   size_t at = 0;
   std::vector<std::string> arguments;
   if (NextArgument(line, at, leadBytes).empty()) {
@@ -50,3 +53,5 @@ std::vector<std::string> SplitCommandLine(std::string_view line, const TLeadByte
     arguments.push_back(std::move(argument));
   }
 }
+
+}  // namespace sondrel::tool

@@ -10,8 +10,13 @@
 
 #include "platform/ansi_text.h"
 
+namespace sondrel::tool {
+
 // The arguments after the program's own name. Blanks and control bytes end an
 // argument outside double quotes; quoted and unquoted stretches join; a pair
 // of double quotes standing alone is no argument; there is no escape byte.
 // The list ends before the first argument that comes out empty.
-std::vector<std::string> SplitCommandLine(std::string_view line, const TLeadBytes& leadBytes);
+std::vector<std::string> SplitCommandLine(std::string_view line,
+                                          const platform::TLeadBytes& leadBytes);
+
+}  // namespace sondrel::tool

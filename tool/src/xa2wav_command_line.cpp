@@ -1,5 +1,7 @@
 #include "tool/src/xa2wav_command_line.h"
 
+namespace sondrel::tool {
+
 const char kXa2wavHelp[] =
     "Usage: xa2wav [OPTION]... [--] FILE|MASK|FOLDER...\n"
     "Converts every XA audio file of Driver Parallel Lines that a FILE names or a\n"
@@ -139,3 +141,5 @@ TXa2wavCommand ReadXa2wavCommandLine(const std::vector<std::string>& arguments) 
   }
   return command;
 }
+
+}  // namespace sondrel::tool

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace sondrel::tool {
+
 enum class TXa2wavAction {
   Convert,           // every mask in turn
   ShowHelp,          // -h, --help
@@ -45,3 +47,5 @@ extern const char kXa2wavHelp[];
 extern const char kXa2wavVersion[];
 // The line on standard error after a command line that gives nothing to do.
 extern const char kXa2wavUsageHint[];
+
+}  // namespace sondrel::tool

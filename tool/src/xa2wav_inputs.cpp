@@ -14,6 +14,8 @@
 #include "tool/src/standard_output_wav.h"
 #include "tool/src/xa_info.h"
 
+namespace sondrel::tool {
+
 const char kStandardInputName[] = "stdin.XA";
 
 namespace {
@@ -70,11 +72,11 @@ TRunOutcome ConvertArgument(TMaskRun& maskRun, const TXa2wavCommand& command,
   } else if (command.ToStandardOutput) {
     // One file, named as it is: a mask could match several.
     ConvertNamedFile(maskRun, argument, argument, run);
-  } else if (command.Recursive && IsFolder(argument, notFolder)) {
+  } else if (command.Recursive && platform::IsFolder(argument, notFolder)) {
     ConvertTree(maskRun, argument, run);
   } else {
     run = ConvertMaskWith(maskRun, argument);
-    if (run.Matches == 0 && !Stopped(run) && IsFolder(argument, notFolder)) {
+    if (run.Matches == 0 && !Stopped(run) && platform::IsFolder(argument, notFolder)) {
       ReportFolderWithoutRecursion(maskRun.Conversion.Console, argument);
     }
   }
@@ -92,18 +94,18 @@ TFileAction ActionOf(const TXa2wavCommand& command) {
 
 std::string CheckOutputFolder(const TXa2wavCommand& command) {
   int systemError = 0;
-  if (command.OutputFolderOption.empty() || IsFolder(command.OutputFolder, systemError)) {
+  if (command.OutputFolderOption.empty() || platform::IsFolder(command.OutputFolder, systemError)) {
     return {};
   }
   return "xa2wav: " + command.OutputFolderOption + " '" + command.OutputFolder +
-         "': " + SystemErrorText(systemError);
+         "': " + platform::SystemErrorText(systemError);
 }
 
 TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& command,
                                    bool& convertedEverything) {
   // Every WAV file is written whole or not at all, also when a signal ends the run.
   TSafeFileOutputs files;
-  RemoveLiveTemporariesOnSignals();
+  platform::RemoveLiveTemporariesOnSignals();
   TStandardOutputWav standardOutput;
   const std::string outputFolder =
       command.OutputFolderOption.empty() ? "" : JoinPath(command.OutputFolder, "");
@@ -132,3 +134,5 @@ TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& comm
   }
   return {};
 }
+
+}  // namespace sondrel::tool

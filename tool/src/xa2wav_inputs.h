@@ -7,6 +7,8 @@
 #include "tool/src/outcomes.h"
 #include "tool/src/xa2wav_command_line.h"
 
+namespace sondrel::tool {
+
 // The standard input's stand-in name, after which its WAV files are named.
 extern const char kStandardInputName[];
 
@@ -19,3 +21,5 @@ TRunOutcome ConvertXa2wavArguments(TConsole& console, const TXa2wavCommand& comm
 // The line that refuses the command's output folder, or empty when it is a
 // folder.
 std::string CheckOutputFolder(const TXa2wavCommand& command);
+
+}  // namespace sondrel::tool

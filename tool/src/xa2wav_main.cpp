@@ -10,6 +10,9 @@
 #include "tool/src/xa2wav_command_line.h"
 #include "tool/src/xa2wav_inputs.h"
 
+using namespace sondrel::platform;
+using namespace sondrel::tool;
+
 namespace {
 
 // Exit statuses: scripts can tell a run that converted everything from one

@@ -7,6 +7,8 @@
 #include "codec/xa_header.h"
 #include "tool/src/read_xa_header.h"
 
+namespace sondrel::tool {
+
 namespace {
 
 // The largest data chunk a RIFF size field can describe.
@@ -21,7 +23,7 @@ struct TTrackInfo {
   double Seconds = 0;
 };
 
-TTrackInfo DescribeTrack(const XaHeader& header, int64_t inputLength, int track) {
+TTrackInfo DescribeTrack(const codec::XaHeader& header, int64_t inputLength, int track) {
   TTrackInfo info;
   const int32_t offset = header.TrackOffset[track];
   const int32_t size = header.TrackSize[track];
@@ -30,17 +32,17 @@ TTrackInfo DescribeTrack(const XaHeader& header, int64_t inputLength, int track)
     return info;
   }
   int64_t bytesToRead = size;
-  if (header.Compression == CompressionPcm) {
+  if (header.Compression == codec::CompressionPcm) {
     info.DataSize = size < 0 ? 0 : 2 * (int64_t{size} / 2);
     bytesToRead = info.DataSize;
   } else {
     const int32_t blockSize = header.BlockSize;
-    if (blockSize < kAdpcmBlockHeaderSize || blockSize % 2 != 0) {
+    if (blockSize < codec::kAdpcmBlockHeaderSize || blockSize % 2 != 0) {
       info.Problem = "invalid block size " + std::to_string(blockSize);
       return info;
     }
     if (size > 0) {
-      info.DataSize = 2 * (int64_t{size} / blockSize) * SamplesPerAdpcmBlock(blockSize);
+      info.DataSize = 2 * (int64_t{size} / blockSize) * codec::SamplesPerAdpcmBlock(blockSize);
     }
   }
   if (offset < 0 || size < 0 || inputLength < 0 || int64_t{offset} + bytesToRead > inputLength) {
@@ -54,14 +56,14 @@ TTrackInfo DescribeTrack(const XaHeader& header, int64_t inputLength, int track)
 }
 
 std::string CompressionName(int32_t compression) {
-  return compression == CompressionPcm ? "PCM" : "IMA ADPCM";
+  return compression == codec::CompressionPcm ? "PCM" : "IMA ADPCM";
 }
 
 bool KnownCompression(int32_t compression) {
-  return compression == CompressionPcm || compression == CompressionImaAdpcm;
+  return compression == codec::CompressionPcm || compression == codec::CompressionImaAdpcm;
 }
 
-std::string MagicHex(const XaHeader& header, const char* between) {
+std::string MagicHex(const codec::XaHeader& header, const char* between) {
   std::string text;
   for (int i = 0; i < 4; ++i) {
     char digits[3];
@@ -78,7 +80,7 @@ std::string Decimals(double value, int places) {
   return text;
 }
 
-std::string TrackLine(const XaHeader& header, const TTrackInfo& info, int track) {
+std::string TrackLine(const codec::XaHeader& header, const TTrackInfo& info, int track) {
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal
   // joined to a temporary string.
   std::string line = "    track #";
@@ -106,13 +108,13 @@ std::string TrackLine(const XaHeader& header, const TTrackInfo& info, int track)
   line += " samples, ";
   line += Decimals(info.Seconds, 3);
   line += " s, WAV ";
-  line += std::to_string(kWavHeaderSize + info.DataSize);
+  line += std::to_string(codec::kWavHeaderSize + info.DataSize);
   line += " bytes";
   return line;
 }
 
 bool ReadHeader(TConsole& console, TByteSource& input, const std::string& fullPath,
-                XaHeader& header, TRunOutcome& run, bool& accepted) {
+                codec::XaHeader& header, TRunOutcome& run, bool& accepted) {
   const TOutcome checked = ReadXaHeader(input, header);
   accepted = checked.Kind == TOutcomeKind::Done;
   return accepted || ReportOutcome(console, About(checked, fullPath), run);
@@ -184,7 +186,7 @@ std::string JsonString(const std::string& text) {
 
 bool DescribeXaFile(TConsole& console, TByteSource& input, const std::string& fullPath,
                     TRunOutcome& run) {
-  XaHeader header;
+  codec::XaHeader header;
   bool accepted = false;
   if (!ReadHeader(console, input, fullPath, header, run, accepted) || !accepted) {
     return !Stopped(run);
@@ -226,7 +228,7 @@ bool DescribeXaFile(TConsole& console, TByteSource& input, const std::string& fu
 
 bool DescribeXaFileAsJson(TConsole& console, TByteSource& input, const std::string& fullPath,
                           TRunOutcome& run) {
-  XaHeader header;
+  codec::XaHeader header;
   const TOutcome checked = ReadXaHeader(input, header);
   if (checked.Kind != TOutcomeKind::Done) {
     return ReportJsonFailure(console, fullPath, checked, run);
@@ -255,12 +257,12 @@ bool DescribeXaFileAsJson(TConsole& console, TByteSource& input, const std::stri
       CountFailure(Outcome(TOutcomeKind::ReadError), run);
       json += ",\"error\":" + JsonString(info.Problem);
     } else if (info.Present) {
-      json += ",\"compression\":" + JsonString(CompressionName(header.Compression)) +
-              ",\"block_size\":" + number(header.BlockSize) +
-              ",\"sample_rate\":" + number(header.SampleRate) +
-              ",\"samples\":" + number(info.Samples) +
-              ",\"duration_seconds\":" + Decimals(info.Seconds, 6) +
-              ",\"wav_bytes\":" + number(static_cast<int64_t>(kWavHeaderSize) + info.DataSize);
+      json +=
+          ",\"compression\":" + JsonString(CompressionName(header.Compression)) +
+          ",\"block_size\":" + number(header.BlockSize) +
+          ",\"sample_rate\":" + number(header.SampleRate) + ",\"samples\":" + number(info.Samples) +
+          ",\"duration_seconds\":" + Decimals(info.Seconds, 6) +
+          ",\"wav_bytes\":" + number(static_cast<int64_t>(codec::kWavHeaderSize) + info.DataSize);
     }
     json += "}";
   }
@@ -281,3 +283,5 @@ bool ReportJsonFailure(TConsole& console, const std::string& fullPath, const TOu
 bool ReportJsonNoMatches(TConsole& console, const std::string& mask, TRunOutcome& run) {
   return ReportLine(console, "{\"path\":" + JsonString(mask) + ",\"error\":\"no matches\"}", run);
 }
+
+}  // namespace sondrel::tool

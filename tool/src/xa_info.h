@@ -8,6 +8,8 @@
 #include "tool/src/console.h"
 #include "tool/src/outcomes.h"
 
+namespace sondrel::tool {
+
 // The lines after the input's path line: the header's fields, then one line
 // per track slot. A header that is refused gets the conversion's line. False
 // when the run must stop.
@@ -26,3 +28,5 @@ bool ReportJsonNoMatches(TConsole& console, const std::string& mask, TRunOutcome
 // The text as a JSON string, quotes included. Bytes that are not UTF-8 become
 // "\udcXX", the escape that Python's surrogateescape reads back to the byte.
 std::string JsonString(const std::string& text);
+
+}  // namespace sondrel::tool

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+namespace sondrel::web {
+
 // Pointers are unsigned in the script: the module's memory may pass 2 GiB.
 EM_JS(void, PageText, (const uint8_t* bytes, size_t count),
       { Module.onText(HEAPU8.subarray(bytes >>> 0, (bytes >>> 0) + (count >>> 0))); });
@@ -23,12 +25,12 @@ EM_JS(void, PageOutputClosed, (int output), { Module.onOutputClosed(output); });
 
 namespace {
 
-class TPageOutputSink : public TByteSink {
+class TPageOutputSink : public tool::TByteSink {
  public:
   explicit TPageOutputSink(int number) : Number(number) {}
-  TIoStatus Write(const void* bytes, size_t count) override {
+  tool::TIoStatus Write(const void* bytes, size_t count) override {
     PageOutputWritten(Number, static_cast<const uint8_t*>(bytes), count);
-    return Moved(count);
+    return tool::Moved(count);
   }
 
   const int Number;
@@ -39,29 +41,29 @@ int gNextOutput = 0;
 }  // namespace
 
 // The header's offsets are signed: a negative one leads nowhere.
-TIoStatus TPageFileSource::Seek(int32_t offset) {
+tool::TIoStatus TPageFileSource::Seek(int32_t offset) {
   if (offset >= 0) {
     Position = offset;
   }
-  return offset >= 0 ? Moved(0) : Failed(0);
+  return offset >= 0 ? tool::Moved(0) : tool::Failed(0);
 }
 
-TIoStatus TPageFileSource::Read(void* buffer, size_t count) {
+tool::TIoStatus TPageFileSource::Read(void* buffer, size_t count) {
   const double moved =
       PageFileRead(static_cast<double>(Position), static_cast<uint8_t*>(buffer), count);
   if (moved < 0) {
-    return Failed(0);
+    return tool::Failed(0);
   }
   Position += static_cast<int64_t>(moved);
-  return Moved(static_cast<size_t>(moved));
+  return tool::Moved(static_cast<size_t>(moved));
 }
 
-TIoStatus TPageTextSink::Write(const void* bytes, size_t count) {
+tool::TIoStatus TPageTextSink::Write(const void* bytes, size_t count) {
   PageText(static_cast<const uint8_t*>(bytes), count);
-  return Moved(count);
+  return tool::Moved(count);
 }
 
-TByteSink* TPageOutputs::Create(const std::string& name, int& systemError) {
+tool::TByteSink* TPageOutputs::Create(const std::string& name, int& systemError) {
   auto* sink = new (std::nothrow) TPageOutputSink(gNextOutput++);
   if (sink == nullptr) {
     systemError = 0;
@@ -71,13 +73,15 @@ TByteSink* TPageOutputs::Create(const std::string& name, int& systemError) {
   return sink;
 }
 
-TIoStatus TPageOutputs::Commit(TByteSink* sink) {
+tool::TIoStatus TPageOutputs::Commit(tool::TByteSink* sink) {
   PageOutputCommitted(static_cast<TPageOutputSink*>(sink)->Number);
-  return Moved(0);
+  return tool::Moved(0);
 }
 
-TIoStatus TPageOutputs::Close(TByteSink* sink) {
+tool::TIoStatus TPageOutputs::Close(tool::TByteSink* sink) {
   std::unique_ptr<TPageOutputSink> closed(static_cast<TPageOutputSink*>(sink));
   PageOutputClosed(closed->Number);
-  return Moved(0);
+  return tool::Moved(0);
 }
+
+}  // namespace sondrel::web

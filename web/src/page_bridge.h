@@ -10,15 +10,17 @@
 
 #include "tool/src/byte_streams.h"
 
+namespace sondrel::web {
+
 // The file that the page's script holds for the job at hand (a File of the
 // browser), read at positions as the converter asks; nothing of it is read
 // but the header and the tracks.
-class TPageFileSource : public TByteSource {
+class TPageFileSource : public tool::TByteSource {
  public:
   explicit TPageFileSource(int64_t length) : FileLength(length) {}
   int64_t Length() override { return FileLength; }
-  TIoStatus Seek(int32_t offset) override;
-  TIoStatus Read(void* buffer, size_t count) override;
+  tool::TIoStatus Seek(int32_t offset) override;
+  tool::TIoStatus Read(void* buffer, size_t count) override;
 
  private:
   int64_t FileLength;
@@ -26,16 +28,18 @@ class TPageFileSource : public TByteSource {
 };
 
 // Console text, handed on as it is printed.
-class TPageTextSink : public TByteSink {
+class TPageTextSink : public tool::TByteSink {
  public:
-  TIoStatus Write(const void* bytes, size_t count) override;
+  tool::TIoStatus Write(const void* bytes, size_t count) override;
 };
 
 // WAV files made by the page's script: each output is numbered, its bytes
 // handed over as they are written, and it is kept only once committed.
-class TPageOutputs : public TOutputFiles {
+class TPageOutputs : public tool::TOutputFiles {
  public:
-  TByteSink* Create(const std::string& name, int& systemError) override;
-  TIoStatus Commit(TByteSink* sink) override;
-  TIoStatus Close(TByteSink* sink) override;
+  tool::TByteSink* Create(const std::string& name, int& systemError) override;
+  tool::TIoStatus Commit(tool::TByteSink* sink) override;
+  tool::TIoStatus Close(tool::TByteSink* sink) override;
 };
+
+}  // namespace sondrel::web

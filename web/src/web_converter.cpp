@@ -15,6 +15,8 @@
 #include "tool/src/sample_stream.h"
 #include "web/src/page_bridge.h"
 
+namespace sondrel::web {
+
 namespace {
 
 // xa2wav's exit statuses, which the page reads the same way.
@@ -23,21 +25,22 @@ constexpr int kStopped = 1;
 constexpr int kNotEverythingConverted = 2;
 
 // Kept from file to file, as one run of xa2wav keeps it.
-TSampleStream gStream;
+tool::TSampleStream gStream;
 
 // One input as xa2wav converts the file "path": its path line and its lines,
 // with LF line ends, and its WAV files "path#<slot>.wav".
-int ConvertInput(TByteSource& input, const char* path) {
+int ConvertInput(tool::TByteSource& input, const char* path) {
   TPageTextSink text;
-  TConsole console{.Output = &text, .ShowsAtOnce = true, .LineEnd = "\n"};
+  tool::TConsole console{.Output = &text, .ShowsAtOnce = true, .LineEnd = "\n"};
   TPageOutputs outputs;
-  TConversion conversion{.Console = console, .Outputs = outputs, .Stream = gStream};
-  TMaskRun maskRun{.Conversion = conversion, .Action = TFileAction::Convert, .FlushEachFile = true};
-  TRunOutcome run;
-  if (!ConvertSource(maskRun, input, path, path, run)) {
+  tool::TConversion conversion{.Console = console, .Outputs = outputs, .Stream = gStream};
+  tool::TMaskRun maskRun{
+      .Conversion = conversion, .Action = tool::TFileAction::Convert, .FlushEachFile = true};
+  tool::TRunOutcome run;
+  if (!tool::ConvertSource(maskRun, input, path, path, run)) {
     return kStopped;
   }
-  return ConvertedEverything(run) ? kConvertedEverything : kNotEverythingConverted;
+  return tool::ConvertedEverything(run) ? kConvertedEverything : kNotEverythingConverted;
 }
 
 }  // namespace
@@ -59,7 +62,7 @@ EMSCRIPTEN_KEEPALIVE void SondrelFreeInput(uint8_t* bytes) {
 
 // Converts the XA file of size bytes at bytes.
 EMSCRIPTEN_KEEPALIVE int SondrelConvert(const uint8_t* bytes, double size, const char* path) {
-  TMemorySource input(bytes, static_cast<size_t>(size));
+  tool::TMemorySource input(bytes, static_cast<size_t>(size));
   return ConvertInput(input, path);
 }
 
@@ -70,3 +73,5 @@ EMSCRIPTEN_KEEPALIVE int SondrelConvertPageFile(double size, const char* path) {
   return ConvertInput(input, path);
 }
 }
+
+}  // namespace sondrel::web

@@ -21,6 +21,8 @@
 #include "encoder/src/xa_writer.h"
 #include "platform/files.h"
 
+namespace sondrel::web {
+
 namespace {
 
 // The rate of what the browser decodes when neither a template nor a WAV file
@@ -37,20 +39,22 @@ constexpr int kWavOtherRate = 3;  // for the browser's decoder, at the target ra
 // The quality numbers of the page's form: wav2xa's fast, good and best, and --pcm.
 constexpr int kPcmQuality = 3;
 
-TQuality QualityOf(int quality) {
-  return quality == 0 ? TQuality::Fast : quality == 2 ? TQuality::Best : TQuality::Good;
+encoder::TQuality QualityOf(int quality) {
+  return quality == 0   ? encoder::TQuality::Fast
+         : quality == 2 ? encoder::TQuality::Best
+                        : encoder::TQuality::Good;
 }
 
 struct TPageTrack {
-  TWavFormat Format;
-  TStereoSamples Samples;
+  encoder::TWavFormat Format;
+  encoder::TStereoSamples Samples;
   std::vector<uint8_t> Payload;
 };
 
 // The encoding at hand, from SondrelEncodeBegin to SondrelEncodeEnd.
 struct TPageEncoding {
-  XaHeader Header = {};
-  TQuality Quality = TQuality::Good;
+  codec::XaHeader Header = {};
+  encoder::TQuality Quality = encoder::TQuality::Good;
   int32_t TargetRate = 0;  // the template's, or the first WAV file's
   TPageTrack Tracks[2];
   int TrackCount = 0;
@@ -63,41 +67,41 @@ std::string gLine;
 std::string gTimeLeft;
 
 // What the pool's workers keep from one range of blocks to the next.
-TStereoSamples gRangeFrames;
+encoder::TStereoSamples gRangeFrames;
 std::vector<uint8_t> gRangeBlocks;
 
-int Refuse(const TEncodeOutcome& outcome) {
-  gLine = RunProblemText(outcome);
+int Refuse(const encoder::TEncodeOutcome& outcome) {
+  gLine = encoder::RunProblemText(outcome);
   return 1;
 }
 
-int Refuse(TRunProblem problem, const std::string& file) {
-  TEncodeOutcome outcome;
+int Refuse(encoder::TRunProblem problem, const std::string& file) {
+  encoder::TEncodeOutcome outcome;
   outcome.Problem = problem;
   outcome.File = file;
   return Refuse(outcome);
 }
 
 // The template's problems in the page's words: the page has no --like.
-std::string TemplateLine(const std::string& file, const TTemplateOutcome& outcome) {
+std::string TemplateLine(const std::string& file, const encoder::TTemplateOutcome& outcome) {
   const std::string value = std::to_string(outcome.Value);
   switch (outcome.Problem) {
-    case TTemplateProblem::None:
+    case encoder::TTemplateProblem::None:
       return "";
-    case TTemplateProblem::NotXa:
+    case encoder::TTemplateProblem::NotXa:
       return file + ": not a valid XA file, so its form cannot be taken";
-    case TTemplateProblem::UnknownCompression:
+    case encoder::TTemplateProblem::UnknownCompression:
       return file + ": unknown compression type " + value + ", so its form cannot be taken";
-    case TTemplateProblem::BadBlockSize:
+    case encoder::TTemplateProblem::BadBlockSize:
       return file + ": invalid block size " + value + ", so its form cannot be taken";
-    case TTemplateProblem::BlockSizeTooLarge:
+    case encoder::TTemplateProblem::BlockSizeTooLarge:
       return file + ": block size " + value +
              " is larger than the encoder makes (at most 65536), so its form cannot be taken";
     // The reading of a kept track's bytes: the page keeps no track.
-    case TTemplateProblem::NoTrack:
-    case TTemplateProblem::TrackPastEnd:
-    case TTemplateProblem::OutOfMemory:
-    case TTemplateProblem::ReadFailed:
+    case encoder::TTemplateProblem::NoTrack:
+    case encoder::TTemplateProblem::TrackPastEnd:
+    case encoder::TTemplateProblem::OutOfMemory:
+    case encoder::TTemplateProblem::ReadFailed:
       break;
   }
   return file + ": cannot serve as the form to take";
@@ -110,13 +114,13 @@ std::string NameOf(const std::string& path) {
 
 // Files that wav2xa does not read but the browser may decode: those that are
 // no WAV files at all, and WAV files of a kind it cannot read.
-bool ForTheBrowser(TWavProblem problem) {
+bool ForTheBrowser(encoder::TWavProblem problem) {
   switch (problem) {
-    case TWavProblem::TooShort:
-    case TWavProblem::NotRiffWave:
-    case TWavProblem::UnsupportedFormat:
-    case TWavProblem::UnsupportedBits:
-    case TWavProblem::UnsupportedChannels:
+    case encoder::TWavProblem::TooShort:
+    case encoder::TWavProblem::NotRiffWave:
+    case encoder::TWavProblem::UnsupportedFormat:
+    case encoder::TWavProblem::UnsupportedBits:
+    case encoder::TWavProblem::UnsupportedChannels:
       return true;
     default:
       return false;
@@ -140,18 +144,19 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality) {
   const bool pcm = quality == kPcmQuality;
   gEncoding.Quality = QualityOf(quality);
   gEncoding.Header =
-      NewXaHeader(0, pcm ? CompressionPcm : CompressionImaAdpcm, pcm ? 0 : kDefaultBlockSize);
+      encoder::NewXaHeader(0, pcm ? codec::CompressionPcm : codec::CompressionImaAdpcm,
+                           pcm ? 0 : encoder::kDefaultBlockSize);
   if (*like == '\0') {
     return 0;
   }
-  TFile file;
-  if (!OpenFileForReading(file, like)) {
-    return Refuse(TRunProblem::CannotOpen, NameOf(like));
+  platform::TFile file;
+  if (!platform::OpenFileForReading(file, like)) {
+    return Refuse(encoder::TRunProblem::CannotOpen, NameOf(like));
   }
-  const TTemplateOutcome read =
-      ReadXaTemplate(FileSource(file, FileLength(file)), gEncoding.Header);
-  CloseFile(file);
-  if (read.Problem != TTemplateProblem::None) {
+  const encoder::TTemplateOutcome read = encoder::ReadXaTemplate(
+      encoder::FileSource(file, platform::FileLength(file)), gEncoding.Header);
+  platform::CloseFile(file);
+  if (read.Problem != encoder::TTemplateProblem::None) {
     gLine = TemplateLine(NameOf(like), read);
     return 1;
   }
@@ -169,28 +174,29 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
   gLine.clear();
   TPageTrack& into = gEncoding.Tracks[track];
   gEncoding.TrackCount = std::max(gEncoding.TrackCount, track + 1);
-  TFile file;
-  if (!OpenFileForReading(file, path)) {
-    return Refuse(TRunProblem::CannotOpen, NameOf(path));
+  platform::TFile file;
+  if (!platform::OpenFileForReading(file, path)) {
+    return Refuse(encoder::TRunProblem::CannotOpen, NameOf(path));
   }
-  const TInputBytes source = FileSource(file, FileLength(file));
-  TWavOutcome read = ReadWavFormat(source, into.Format);
-  if (read.Problem == TWavProblem::None && gEncoding.TargetRate != 0 &&
+  const encoder::TInputBytes source = encoder::FileSource(file, platform::FileLength(file));
+  encoder::TWavOutcome read = encoder::ReadWavFormat(source, into.Format);
+  if (read.Problem == encoder::TWavProblem::None && gEncoding.TargetRate != 0 &&
       into.Format.SampleRate != static_cast<uint32_t>(gEncoding.TargetRate)) {
-    CloseFile(file);
+    platform::CloseFile(file);
     return kWavOtherRate;
   }
-  if (read.Problem == TWavProblem::None) {
-    read = ReadWavSamples(source, into.Format, into.Samples);
+  if (read.Problem == encoder::TWavProblem::None) {
+    read = encoder::ReadWavSamples(source, into.Format, into.Samples);
   }
-  CloseFile(file);
-  if (read.Problem != TWavProblem::None) {
-    TEncodeOutcome outcome;
-    outcome.Problem = TRunProblem::BadWav;
+  platform::CloseFile(file);
+  if (read.Problem != encoder::TWavProblem::None) {
+    encoder::TEncodeOutcome outcome;
+    outcome.Problem = encoder::TRunProblem::BadWav;
     outcome.File = NameOf(path);
     outcome.Wav = read;
     Refuse(outcome);
-    if (read.Problem == TWavProblem::TooShort || read.Problem == TWavProblem::NotRiffWave) {
+    if (read.Problem == encoder::TWavProblem::TooShort ||
+        read.Problem == encoder::TWavProblem::NotRiffWave) {
       gLine.clear();  // no WAV file: wav2xa's line would say nothing to the page's user
     }
     return ForTheBrowser(read.Problem) ? kNotWav : kWavRefused;
@@ -199,7 +205,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
     gEncoding.TargetRate = static_cast<int32_t>(into.Format.SampleRate);
   }
   if (into.Format.DroppedBytes != 0) {
-    gLine = DroppedBytesNotice(NameOf(path), into.Format.DroppedBytes);
+    gLine = encoder::DroppedBytesNotice(NameOf(path), into.Format.DroppedBytes);
   }
   return kWavRead;
 }
@@ -221,15 +227,15 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeTargetRate() {
 // Lays the tracks out in the header once every track is read, and makes
 // room for the blocks (or makes the PCM tracks); 0, or 1 with the reason.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
-  XaHeader& header = gEncoding.Header;
+  codec::XaHeader& header = gEncoding.Header;
   header.SampleRate = gEncoding.TargetRate;
   int64_t trackBytes[2] = {0, 0};
   for (int track = 0; track < gEncoding.TrackCount; ++track) {
-    trackBytes[track] = TrackBytes(header, gEncoding.Tracks[track].Format.Frames);
+    trackBytes[track] = encoder::TrackBytes(header, gEncoding.Tracks[track].Format.Frames);
   }
-  if (!LayOutTracks(header, trackBytes)) {
-    TEncodeOutcome outcome;
-    outcome.Problem = TRunProblem::TooLarge;
+  if (!encoder::LayOutTracks(header, trackBytes)) {
+    encoder::TEncodeOutcome outcome;
+    outcome.Problem = encoder::TRunProblem::TooLarge;
     outcome.File = output;
     outcome.Value = trackBytes[0] + trackBytes[1];
     return Refuse(outcome);
@@ -238,16 +244,16 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
     for (int track = 0; track < gEncoding.TrackCount; ++track) {
       TPageTrack& at = gEncoding.Tracks[track];
       at.Payload.resize(static_cast<size_t>(trackBytes[track]));
-      if (header.Compression == CompressionPcm) {
+      if (header.Compression == codec::CompressionPcm) {
         for (size_t i = 0; i < at.Samples.size(); ++i) {
-          PutU16Le(at.Payload.data() + 2 * i, static_cast<uint16_t>(at.Samples[i]));
+          codec::PutU16Le(at.Payload.data() + 2 * i, static_cast<uint16_t>(at.Samples[i]));
         }
-        TStereoSamples().swap(at.Samples);
+        encoder::TStereoSamples().swap(at.Samples);
       }
     }
   } catch (const std::bad_alloc&) {
     ReleaseEncoding();
-    return Refuse(TRunProblem::OutOfMemory, output);
+    return Refuse(encoder::TRunProblem::OutOfMemory, output);
   }
   return 0;
 }
@@ -255,12 +261,13 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
 // The block size of the IMA ADPCM blocks to search; 0 for PCM tracks, which
 // SondrelEncodeLayOut made.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeBlockSize() {
-  return gEncoding.Header.Compression == CompressionImaAdpcm ? gEncoding.Header.BlockSize : 0;
+  return gEncoding.Header.Compression == codec::CompressionImaAdpcm ? gEncoding.Header.BlockSize
+                                                                    : 0;
 }
 
 // The frames of one block, and the blocks of track.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeFramesPerBlock() {
-  return static_cast<int>(FramesPerAdpcmBlock(gEncoding.Header.BlockSize));
+  return static_cast<int>(encoder::FramesPerAdpcmBlock(gEncoding.Header.BlockSize));
 }
 EMSCRIPTEN_KEEPALIVE double SondrelEncodeBlocks(int track) {
   const int32_t blockSize = SondrelEncodeBlockSize();
@@ -271,7 +278,8 @@ EMSCRIPTEN_KEEPALIVE double SondrelEncodeBlocks(int track) {
 
 // The workers whose searches the memory budget holds, as wav2xa's threads.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeWorkers() {
-  return PlanSearch(gEncoding.Header.BlockSize, EffortOf(gEncoding.Quality), kSearchMemoryBudget)
+  return encoder::PlanSearch(gEncoding.Header.BlockSize, encoder::EffortOf(gEncoding.Quality),
+                             encoder::kSearchMemoryBudget)
       .Workers;
 }
 
@@ -291,14 +299,14 @@ EMSCRIPTEN_KEEPALIVE uint8_t* SondrelEncodePayload(int track) {
 // Ends the encoding for want of memory, with the line that says so.
 EMSCRIPTEN_KEEPALIVE void SondrelEncodeOutOfMemory(const char* output) {
   ReleaseEncoding();
-  Refuse(TRunProblem::OutOfMemory, output);
+  Refuse(encoder::TRunProblem::OutOfMemory, output);
 }
 
 // The whole XA file output, the header then the tracks: its size, its bytes
 // at SondrelEncodeFile; -1 when memory ran out (SondrelEncodeLine).
 EMSCRIPTEN_KEEPALIVE double SondrelEncodeFinish(const char* output) {
-  uint8_t header[kXaHeaderSize];
-  PutXaHeader(gEncoding.Header, header);
+  uint8_t header[codec::kXaHeaderSize];
+  encoder::PutXaHeader(gEncoding.Header, header);
   try {
     std::vector<uint8_t>& file = gEncoding.File;
     file.assign(header, header + sizeof header);
@@ -306,7 +314,7 @@ EMSCRIPTEN_KEEPALIVE double SondrelEncodeFinish(const char* output) {
       std::vector<uint8_t>& payload = gEncoding.Tracks[track].Payload;
       file.insert(file.end(), payload.begin(), payload.end());
       std::vector<uint8_t>().swap(payload);
-      TStereoSamples().swap(gEncoding.Tracks[track].Samples);
+      encoder::TStereoSamples().swap(gEncoding.Tracks[track].Samples);
     }
   } catch (const std::bad_alloc&) {
     SondrelEncodeOutOfMemory(output);
@@ -331,7 +339,8 @@ EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeLine() {
 // The time left as wav2xa's progress line tells it ("1:05 left"); empty
 // while nothing is done.
 EMSCRIPTEN_KEEPALIVE const char* SondrelTimeLeft(double seconds, double done, double total) {
-  gTimeLeft = TimeLeftText(seconds, static_cast<int64_t>(done), static_cast<int64_t>(total));
+  gTimeLeft =
+      encoder::TimeLeftText(seconds, static_cast<int64_t>(done), static_cast<int64_t>(total));
   return gTimeLeft.c_str();
 }
 
@@ -353,11 +362,12 @@ EMSCRIPTEN_KEEPALIVE int16_t* SondrelRangeFrames(double frames) {
 // at SondrelRangeBlocks; -1 when memory ran out, or for a block size that
 // wav2xa does not make.
 EMSCRIPTEN_KEEPALIVE double SondrelEncodeRange(int blockSize, int quality) {
-  if (blockSize < 8 || blockSize % 2 != 0 || blockSize > kMaxBlockSize) {
+  if (blockSize < 8 || blockSize % 2 != 0 || blockSize > encoder::kMaxBlockSize) {
     return -1;
   }
   try {
-    gRangeBlocks = EncodeAdpcmTrack(gRangeFrames, blockSize, QualityOf(quality), 1, nullptr);
+    gRangeBlocks =
+        encoder::EncodeAdpcmTrack(gRangeFrames, blockSize, QualityOf(quality), 1, nullptr);
   } catch (const std::bad_alloc&) {
     std::vector<uint8_t>().swap(gRangeBlocks);
     return -1;
@@ -368,3 +378,5 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* SondrelRangeBlocks() {
   return gRangeBlocks.data();
 }
 }
+
+}  // namespace sondrel::web
