@@ -1,6 +1,5 @@
 #include "encoder/src/encode_files.h"
 
-#include <cmath>
 #include <new>
 #include <vector>
 
@@ -191,39 +190,25 @@ TLoudness TemplateTrackLoudness(const std::string& path, const codec::XaHeader& 
 // Measures an input against the template's track of its slot, as it will
 // sound at the output's rate, matches its loudness when asked, and brings it
 // to that rate, each said on standard error.
-TEncodeOutcome AdjustSound(const TOptions& options, const codec::XaHeader& header, int input,
+TEncodeOutcome AdjustInput(const TOptions& options, const codec::XaHeader& header, int input,
                            int slot, int64_t inputRate, TStereoSamples& samples) {
   const std::string name = InputName(options.Inputs[input]);
-  double gain = 1;
-  bool matched = false;
+  TSoundPlan plan;
+  plan.From = inputRate;
+  plan.To = header.SampleRate;
+  int templateTrack = slot;
   if (!options.Like.empty()) {
-    int templateTrack = slot;
-    const TLoudness target = TemplateTrackLoudness(options.Like, header, templateTrack);
-    const TLoudness loudness =
-        inputRate == header.SampleRate
-            ? MeasureLoudness(samples, inputRate)
-            : MeasureResampledLoudness(samples, inputRate, header.SampleRate);
-    Notice(
-        LoudnessNotice(options.Like + "#" + std::to_string(templateTrack), target, name, loudness));
-    if (options.MatchLoudness) {
-      gain = LoudnessGain(loudness, target);
-      matched = target.Measured && loudness.Measured && std::isfinite(target.Lufs) &&
-                std::isfinite(loudness.Lufs);
-    }
+    plan.Measure = true;
+    plan.Target = TemplateTrackLoudness(options.Like, header, templateTrack);
+    plan.MatchLoudness = options.MatchLoudness;
   }
-  TResampled result;
-  if (inputRate != header.SampleRate) {
-    result = ResampleTrack(samples, inputRate, header.SampleRate, gain);
-    if (result.Failed) {
-      return RateMismatch(TRunProblem::ResampleFailed, name, inputRate, "", header.SampleRate);
-    }
-    Notice(ResampledNotice(name, inputRate, header.SampleRate,
-                           options.MatchLoudness ? TResampled{} : result));
-  } else if (gain != 1) {
-    result = ScaleTrack(samples, gain);
+  const TSoundAdjustment adjustment = AdjustSound(plan, samples);
+  for (const std::string& line :
+       SoundNotices(options.Like + "#" + std::to_string(templateTrack), name, plan, adjustment)) {
+    Notice(line);
   }
-  if (options.MatchLoudness) {
-    Notice(MatchedNotice(name, matched, gain, result));
+  if (adjustment.Failed) {
+    return RateMismatch(TRunProblem::ResampleFailed, name, inputRate, "", header.SampleRate);
   }
   return {};
 }
@@ -332,7 +317,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
         }
       }
       CloseInput(input);
-      outcome = AdjustSound(options, header, track, SlotOf(options, track), input.Format.SampleRate,
+      outcome = AdjustInput(options, header, track, SlotOf(options, track), input.Format.SampleRate,
                             samples);
       if (outcome.Problem != TRunProblem::None) {
         return outcome;

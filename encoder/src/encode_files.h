@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "encoder/src/adjust_sound.h"
 #include "encoder/src/command_line.h"
-#include "encoder/src/loudness.h"
-#include "encoder/src/resample.h"
 #include "encoder/src/wav_reader.h"
 #include "encoder/src/xa_writer.h"
 
@@ -55,14 +54,10 @@ std::string DroppedBytesNotice(const std::string& file, int64_t bytes);
 // frame's among them, each without the program's name.
 std::vector<std::string> WavNotices(const std::string& file, const TWavFormat& format);
 
-// The lines that tell what was done to an input's sound, without the
-// program's name.
-std::string ResampledNotice(const std::string& file, int64_t from, int64_t to,
-                            const TResampled& resampled);
-std::string LoudnessNotice(const std::string& templateTrack, const TLoudness& templateLoudness,
-                           const std::string& file, const TLoudness& loudness);
-std::string MatchedNotice(const std::string& file, bool matched, double gain,
-                          const TResampled& scaled);
+// The lines that tell what was done to an input's sound, in order, without
+// the program's name; templateTrack names the template's track ("Game.XA#0").
+std::vector<std::string> SoundNotices(const std::string& templateTrack, const std::string& file,
+                                      const TSoundPlan& plan, const TSoundAdjustment& adjustment);
 
 // The line the user reads for a failed run, without the program's name.
 std::string RunProblemText(const TEncodeOutcome& outcome);

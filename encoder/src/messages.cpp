@@ -170,8 +170,6 @@ std::string ClippedNote(const TResampled& result) {
          Decibels(result.Peak, "dBFS") + ")";
 }
 
-}  // namespace
-
 std::string ResampledNotice(const std::string& file, int64_t from, int64_t to,
                             const TResampled& resampled) {
   return file + ": resampled from " + std::to_string(from) + " Hz to " + std::to_string(to) +
@@ -190,6 +188,25 @@ std::string MatchedNotice(const std::string& file, bool matched, double gain,
     return file + ": loudness not matched: it or the template's track is silent or not measured";
   }
   return file + ": loudness matched, gain " + Decibels(gain, "dB") + ClippedNote(scaled);
+}
+
+}  // namespace
+
+std::vector<std::string> SoundNotices(const std::string& templateTrack, const std::string& file,
+                                      const TSoundPlan& plan, const TSoundAdjustment& adjustment) {
+  std::vector<std::string> lines;
+  if (adjustment.Measured) {
+    lines.push_back(LoudnessNotice(templateTrack, adjustment.Target, file, adjustment.Loudness));
+  }
+  if (adjustment.Resampled) {
+    // With --match-loudness the clipping is told once, on the line of the gain.
+    lines.push_back(ResampledNotice(file, plan.From, plan.To,
+                                    plan.MatchLoudness ? TResampled{} : adjustment.Result));
+  }
+  if (plan.MatchLoudness && !adjustment.Failed) {
+    lines.push_back(MatchedNotice(file, adjustment.Matched, adjustment.Gain, adjustment.Result));
+  }
+  return lines;
 }
 
 std::string RunProblemText(const TEncodeOutcome& outcome) {
