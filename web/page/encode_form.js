@@ -25,7 +25,7 @@ function problemLine(text) {
 
 // The encoding of the form's files, as a job of the queue; workerUrl is the
 // converter's worker's script, which the pool's workers run too.
-function encodingJob(queue, workerUrl, { output, inputs, like, quality }) {
+function encodingJob(queue, workerUrl, { output, inputs, like, quality, matchLoudness }) {
   const result = $("encode-result");
   const progress = $("encode-progress");
   const button = $("encode");
@@ -52,7 +52,7 @@ function encodingJob(queue, workerUrl, { output, inputs, like, quality }) {
   const job = {
     start(worker) {
       encoder = worker;
-      worker.postMessage({ type: protocol.encode, job: job.number, output, inputs, like, quality });
+      worker.postMessage({ type: protocol.encode, job: job.number, output, inputs, like, quality, matchLoudness });
     },
     async handle(message) {
       switch (message.type) {
@@ -100,6 +100,13 @@ function encodingJob(queue, workerUrl, { output, inputs, like, quality }) {
 }
 
 export function setUpEncodeForm(queue, workerUrl) {
+  // The game's loudness is that of a template: without one there is none to match.
+  const template = $("xa-template");
+  const matchable = () => {
+    $("match-loudness").disabled = template.files.length === 0;
+  };
+  template.addEventListener("change", matchable);
+  matchable();
   $("encode-form").addEventListener("submit", (event) => {
     event.preventDefault();
     const track0 = $("wav-track0").files[0];
@@ -114,8 +121,9 @@ export function setUpEncodeForm(queue, workerUrl) {
     const request = {
       output: xaName(track0),
       inputs: [track0, track1 || null],
-      like: $("xa-template").files[0] || null,
+      like: template.files[0] || null,
       quality: Number($("quality").value),
+      matchLoudness: template.files.length > 0 && $("match-loudness").checked,
     };
     queue.addJob(encodingJob(queue, workerUrl, request));
   });

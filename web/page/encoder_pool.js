@@ -1,7 +1,8 @@
 // The encoder's side of the page: the pool of workers that search the XA
 // file's blocks, and the browser's own decoder for the sound files that are no
-// WAV files the encoder reads.
+// WAV files the encoder reads, at their own rates where the page can tell them.
 import { protocol, workerNames } from "./protocol.js";
+import { soundFileRate } from "./sound_rate.js";
 
 // A worker per processor, made from the worker's own script; each serves
 // ranges of blocks over one end of a channel, whose other end goes to the
@@ -40,14 +41,18 @@ export function encoderWorkerCount(affordable) {
   return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, affordable));
 }
 
-// The file as this browser decodes it, resampled to rate: its channels as
-// Float32Arrays, one or two (more are mixed down to two, as for a pair of
-// speakers); null where the browser cannot decode it.
-async function decodeAudio(file, rate) {
+// The file as this browser decodes it at its own rate where the page can tell
+// it, or else resampled to fallbackRate: its channels as Float32Arrays, one or
+// two (more are mixed down to two, as for a pair of speakers), and their
+// rate; null where the browser cannot decode it.
+async function decodeAudio(file, fallbackRate) {
   let audio;
+  let rate = fallbackRate;
   try {
+    const bytes = await file.arrayBuffer();
+    rate = soundFileRate(new Uint8Array(bytes)) || fallbackRate;
     const context = new OfflineAudioContext(2, 1, rate);
-    audio = await context.decodeAudioData(await file.arrayBuffer());
+    audio = await context.decodeAudioData(bytes);
     if (audio.numberOfChannels > 2) {
       const mix = new OfflineAudioContext(2, audio.length, rate);
       const source = mix.createBufferSource();
@@ -63,31 +68,25 @@ async function decodeAudio(file, rate) {
   for (let c = 0; c < audio.numberOfChannels; ++c) {
     channels.push(audio.getChannelData(c).slice());
   }
-  return channels;
+  return { channels, rate };
 }
 
 // The tracks that the converter's worker asked the browser to decode (the
-// message encodeDecode), decoded at its rate: the reply, with a notice for
-// each, or the problem of the first that the browser cannot decode.
+// message encodeDecode), each at its own rate or else at the message's: the
+// reply, with a notice for each, or the problem of the first that the browser
+// cannot decode.
 export async function decodeForEncoder(message, inputs) {
   const tracks = [];
   const notices = [];
-  for (const { track, fromRate, refusal } of message.tracks) {
+  for (const { track, refusal } of message.tracks) {
     const file = inputs[track];
-    const channels = await decodeAudio(file, message.rate);
-    if (!channels) {
-      const problem = fromRate
-        ? `${file.name}: sample rate ${fromRate} Hz differs from the XA file's ${message.rate} Hz, ` +
-          "and this browser cannot resample it"
-        : refusal || `${file.name}: neither a WAV file nor a sound file that this browser can decode`;
+    const decoded = await decodeAudio(file, message.rate);
+    if (!decoded) {
+      const problem = refusal || `${file.name}: neither a WAV file nor a sound file that this browser can decode`;
       return { problem, notices };
     }
-    notices.push(
-      fromRate
-        ? `${file.name}: resampled by this browser from ${fromRate} Hz to the XA file's ${message.rate} Hz`
-        : `${file.name}: decoded by this browser at ${message.rate} Hz`,
-    );
-    tracks.push({ track, channels });
+    notices.push(`${file.name}: decoded by this browser at ${decoded.rate} Hz`);
+    tracks.push({ track, ...decoded });
   }
   return { tracks, notices };
 }

@@ -15,7 +15,6 @@ const encoderFolders = ["/input/track0/", "/input/track1/", "/input/template/"];
 const wavRead = 0;
 const wavRefused = 1;
 const notWav = 2;
-const wavOtherRate = 3;
 
 // Ranges per worker: enough that a worker whose ranges are slow leaves the
 // others little to wait for at the end, and that the progress moves often.
@@ -176,7 +175,7 @@ function encodeBlocks(module, ports, quality, post) {
 export async function encode(module, message, post) {
   const { FS } = module;
   const { call, number, line, refuse } = encoderCalls(module);
-  const { output, quality, inputs, like } = message;
+  const { output, quality, inputs, like, matchLoudness } = message;
   let ports = [];
   encodingJob = message.job;
   const put = (folder, name, bytes) => {
@@ -185,17 +184,21 @@ export async function encode(module, message, post) {
     return folder + name;
   };
   const readFile = (file) => new Uint8Array(reader.readAsArrayBuffer(file));
+  // The module's lines of one step, one notice each.
   const notice = () => {
-    if (line() !== "") {
-      post({ type: protocol.notice, line: line() });
+    for (const text of line().split("\n").filter((text) => text !== "")) {
+      post({ type: protocol.notice, line: text });
     }
   };
+  let likePath = "";
   try {
-    const likePath = like ? put(encoderFolders[2], like.name, readFile(like)) : "";
-    const begun = call("SondrelEncodeBegin", "number", ["string", "number"], [likePath, quality]);
-    if (likePath) {
-      FS.unlink(likePath);
-    }
+    likePath = like ? put(encoderFolders[2], like.name, readFile(like)) : "";
+    const begun = call(
+      "SondrelEncodeBegin",
+      "number",
+      ["string", "number", "number"],
+      [likePath, quality, matchLoudness ? 1 : 0],
+    );
     if (begun !== 0) {
       refuse();
     }
@@ -216,8 +219,6 @@ export async function encode(module, message, post) {
         refuse();
       } else if (read === notWav) {
         forTheBrowser.push({ track, refusal: line() });
-      } else if (read === wavOtherRate) {
-        forTheBrowser.push({ track, fromRate: number("SondrelEncodeWavRate", track) });
       } else {
         notice();
       }
@@ -229,8 +230,8 @@ export async function encode(module, message, post) {
       if (decoded.problem) {
         throw new EncodeRefusal(decoded.problem);
       }
-      for (const { track, channels } of decoded.tracks) {
-        const path = put(encoderFolders[track], inputs[track].name, floatWav(channels, rate));
+      for (const { track, channels, rate: decodedRate } of decoded.tracks) {
+        const path = put(encoderFolders[track], inputs[track].name, floatWav(channels, decodedRate));
         const read = call("SondrelEncodeReadWav", "number", ["number", "string"], [track, path]);
         FS.unlink(path);
         if (read !== wavRead) {
@@ -241,6 +242,7 @@ export async function encode(module, message, post) {
     if (call("SondrelEncodeLayOut", "number", ["string"], [output]) !== 0) {
       refuse();
     }
+    notice();
     if (number("SondrelEncodeBlockSize") > 0) {
       ports = (await pageReply(protocol.encodePorts)).ports;
       try {
@@ -263,6 +265,9 @@ export async function encode(module, message, post) {
     }
     post({ type: protocol.encodeFailed, line: error.message });
   } finally {
+    if (likePath) {
+      FS.unlink(likePath);
+    }
     encodingJob = 0;
     awaitedReplies.clear();
     for (const { ports: early } of arrivedReplies.values()) {

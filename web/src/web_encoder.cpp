@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "codec/little_endian.h"
+#include "encoder/src/adjust_sound.h"
 #include "encoder/src/encode_files.h"
 #include "encoder/src/ima_encoder.h"
+#include "encoder/src/loudness.h"
 #include "encoder/src/progress.h"
+#include "encoder/src/resample.h"
 #include "encoder/src/wav_reader.h"
 #include "encoder/src/xa_writer.h"
 #include "platform/files.h"
@@ -25,8 +28,9 @@ namespace sondrel::web {
 
 namespace {
 
-// The rate of what the browser decodes when neither a template nor a WAV file
-// gives one: that of CDs and of most music files.
+// The rate that the browser decodes a file to whose own rate the page cannot
+// tell, where neither a template nor track 0's WAV file gives one: that of
+// CDs and of most music files.
 constexpr int32_t kDecodedRate = 44100;
 
 // What SondrelEncodeReadWav came to.
@@ -34,7 +38,6 @@ constexpr int kWavRead = 0;
 constexpr int kWavRefused = 1;  // SondrelEncodeLine says why
 constexpr int kNotWav =
     2;  // for the browser's decoder; SondrelEncodeLine: why wav2xa did not read it
-constexpr int kWavOtherRate = 3;  // for the browser's decoder, at the target rate
 
 // The quality numbers of the page's form: wav2xa's fast, good and best, and --pcm.
 constexpr int kPcmQuality = 3;
@@ -46,6 +49,7 @@ encoder::TQuality QualityOf(int quality) {
 }
 
 struct TPageTrack {
+  std::string Path;
   encoder::TWavFormat Format;
   encoder::TStereoSamples Samples;
   std::vector<uint8_t> Payload;
@@ -55,7 +59,8 @@ struct TPageTrack {
 struct TPageEncoding {
   codec::XaHeader Header = {};
   encoder::TQuality Quality = encoder::TQuality::Good;
-  int32_t TargetRate = 0;  // the template's, or the first WAV file's
+  std::string Like;  // the template's path, kept for its loudness
+  bool MatchLoudness = false;
   TPageTrack Tracks[2];
   int TrackCount = 0;
   std::vector<uint8_t> File;
@@ -131,18 +136,43 @@ void ReleaseEncoding() {
   gEncoding = TPageEncoding();
 }
 
+bool Resamplable(int64_t rate) {
+  return rate >= encoder::kMinResampleRate && rate <= encoder::kMaxResampleRate;
+}
+
+// The loudness of the template's track that stands for track's: the same
+// slot, or else the other one, which track then names.
+encoder::TLoudness TemplateLoudness(int& track) {
+  const codec::XaHeader& header = gEncoding.Header;
+  if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
+    track = 1 - track;
+  }
+  platform::TFile file;
+  if (!platform::OpenFileForReading(file, gEncoding.Like)) {
+    return {};
+  }
+  const encoder::TLoudness loudness = encoder::MeasureTemplateLoudness(
+      encoder::FileSource(file, platform::FileLength(file)), header, track);
+  platform::CloseFile(file);
+  return loudness;
+}
+
 }  // namespace
 
 extern "C" {
 
 // Starts an encoding in the form of the template at the path like (empty:
-// none) at quality 0 to 3 (fast, good, best, PCM); 0, or 1 when the template
-// is refused (SondrelEncodeLine).
-EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality) {
+// none) at quality 0 to 3 (fast, good, best, PCM), its inputs brought to the
+// template's loudness when matchLoudness is 1; 0, or 1 when the template is
+// refused (SondrelEncodeLine). The template stays until SondrelEncodeLayOut
+// has measured it.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality, int matchLoudness) {
   ReleaseEncoding();
   gLine.clear();
   const bool pcm = quality == kPcmQuality;
   gEncoding.Quality = QualityOf(quality);
+  gEncoding.Like = like;
+  gEncoding.MatchLoudness = *like != '\0' && matchLoudness == 1;
   gEncoding.Header =
       encoder::NewXaHeader(0, pcm ? codec::CompressionPcm : codec::CompressionImaAdpcm,
                            pcm ? 0 : encoder::kDefaultBlockSize);
@@ -160,19 +190,18 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality) {
     gLine = TemplateLine(NameOf(like), read);
     return 1;
   }
-  gEncoding.TargetRate = gEncoding.Header.SampleRate;
   return 0;
 }
 
-// Reads track's WAV file at path as wav2xa reads it, when it is one of the
-// target rate: kWavRead, with a notice in SondrelEncodeLine where a partial
-// frame was left out. A file of another rate is for the browser's decoder, and
-// so is one that is no WAV file or one of a kind that wav2xa cannot read, which
-// the browser may; a WAV file that wav2xa refuses otherwise is refused. The
-// first WAV file read sets the rate where no template does.
+// Reads track's WAV file at path as wav2xa reads it, at any rate: kWavRead,
+// with a notice in SondrelEncodeLine where a partial frame was left out. A
+// file that is no WAV file, or one of a kind that wav2xa cannot read, is for
+// the browser's decoder, which may read it; a WAV file that wav2xa refuses
+// otherwise is refused.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
   gLine.clear();
   TPageTrack& into = gEncoding.Tracks[track];
+  into.Path = path;
   gEncoding.TrackCount = std::max(gEncoding.TrackCount, track + 1);
   platform::TFile file;
   if (!platform::OpenFileForReading(file, path)) {
@@ -180,16 +209,12 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
   }
   const encoder::TInputBytes source = encoder::FileSource(file, platform::FileLength(file));
   encoder::TWavOutcome read = encoder::ReadWavFormat(source, into.Format);
-  if (read.Problem == encoder::TWavProblem::None && gEncoding.TargetRate != 0 &&
-      into.Format.SampleRate != static_cast<uint32_t>(gEncoding.TargetRate)) {
-    platform::CloseFile(file);
-    return kWavOtherRate;
-  }
   if (read.Problem == encoder::TWavProblem::None) {
     read = encoder::ReadWavSamples(source, into.Format, into.Samples);
   }
   platform::CloseFile(file);
   if (read.Problem != encoder::TWavProblem::None) {
+    into.Format = encoder::TWavFormat();
     encoder::TEncodeOutcome outcome;
     outcome.Problem = encoder::TRunProblem::BadWav;
     outcome.File = NameOf(path);
@@ -201,37 +226,78 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
     }
     return ForTheBrowser(read.Problem) ? kNotWav : kWavRefused;
   }
-  if (gEncoding.TargetRate == 0) {
-    gEncoding.TargetRate = static_cast<int32_t>(into.Format.SampleRate);
-  }
   if (into.Format.DroppedBytes != 0) {
     gLine = encoder::DroppedBytesNotice(NameOf(path), into.Format.DroppedBytes);
   }
   return kWavRead;
 }
 
-// The sample rate of track's WAV file, once read or refused for its rate.
+// The sample rate of track's WAV file once read; 0 before.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeWavRate(int track) {
   return static_cast<int>(gEncoding.Tracks[track].Format.SampleRate);
 }
 
-// The rate that the browser decodes to: the template's, or else the first
-// WAV file's; what it decodes first sets it where neither does.
-EMSCRIPTEN_KEEPALIVE int SondrelEncodeTargetRate() {
-  if (gEncoding.TargetRate == 0) {
-    gEncoding.TargetRate = kDecodedRate;
-  }
-  return gEncoding.TargetRate;
+// The XA file's rate, as wav2xa takes it: the template's, or else track 0's.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeOutputRate() {
+  return gEncoding.Header.SampleRate != 0 ? gEncoding.Header.SampleRate : SondrelEncodeWavRate(0);
 }
 
-// Lays the tracks out in the header once every track is read, and makes
-// room for the blocks (or makes the PCM tracks); 0, or 1 with the reason.
+// The rate that the browser decodes a file to whose own rate the page cannot
+// tell: the XA file's where it is known yet.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeTargetRate() {
+  const int rate = SondrelEncodeOutputRate();
+  return rate != 0 ? rate : kDecodedRate;
+}
+
+// Once every track is read, brings each to the XA file's rate and, when
+// asked, to the template's loudness, as wav2xa does, then lays the tracks out
+// in the header and makes room for the blocks (or makes the PCM tracks); 0
+// with the lines of what was done to each track in SondrelEncodeLine, one a
+// line, or 1 with the reason.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
   codec::XaHeader& header = gEncoding.Header;
-  header.SampleRate = gEncoding.TargetRate;
+  const int64_t rate = SondrelEncodeOutputRate();
+  std::vector<std::string> notices;
+  for (int track = 0; track < gEncoding.TrackCount; ++track) {
+    TPageTrack& at = gEncoding.Tracks[track];
+    const std::string name = NameOf(at.Path);
+    encoder::TSoundPlan plan;
+    plan.From = at.Format.SampleRate;
+    plan.To = rate;
+    if (plan.From != plan.To && !(Resamplable(plan.From) && Resamplable(plan.To))) {
+      gLine = name + ": cannot resample from " + std::to_string(plan.From) + " Hz to " +
+              std::to_string(plan.To) + " Hz: the page resamples between " +
+              std::to_string(encoder::kMinResampleRate) + " and " +
+              std::to_string(encoder::kMaxResampleRate) + " Hz";
+      return 1;
+    }
+    int templateTrack = track;
+    if (!gEncoding.Like.empty()) {
+      plan.Measure = true;
+      plan.Target = TemplateLoudness(templateTrack);
+      plan.MatchLoudness = gEncoding.MatchLoudness;
+    }
+    encoder::TSoundAdjustment adjustment;
+    try {
+      adjustment = encoder::AdjustSound(plan, at.Samples);
+    } catch (const std::bad_alloc&) {
+      ReleaseEncoding();
+      return Refuse(encoder::TRunProblem::OutOfMemory, output);
+    }
+    const std::vector<std::string> lines = encoder::SoundNotices(
+        NameOf(gEncoding.Like) + "#" + std::to_string(templateTrack), name, plan, adjustment);
+    notices.insert(notices.end(), lines.begin(), lines.end());
+    if (adjustment.Failed) {
+      gLine = name + ": resampling from " + std::to_string(plan.From) + " Hz to " +
+              std::to_string(plan.To) + " Hz failed";
+      return 1;
+    }
+  }
+  header.SampleRate = static_cast<int32_t>(rate);
   int64_t trackBytes[2] = {0, 0};
   for (int track = 0; track < gEncoding.TrackCount; ++track) {
-    trackBytes[track] = encoder::TrackBytes(header, gEncoding.Tracks[track].Format.Frames);
+    trackBytes[track] = encoder::TrackBytes(
+        header, static_cast<int64_t>(gEncoding.Tracks[track].Samples.size() / 2));
   }
   if (!encoder::LayOutTracks(header, trackBytes)) {
     encoder::TEncodeOutcome outcome;
@@ -254,6 +320,10 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
   } catch (const std::bad_alloc&) {
     ReleaseEncoding();
     return Refuse(encoder::TRunProblem::OutOfMemory, output);
+  }
+  gLine.clear();
+  for (const std::string& notice : notices) {
+    gLine += (gLine.empty() ? "" : "\n") + notice;
   }
   return 0;
 }
