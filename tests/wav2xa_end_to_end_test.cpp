@@ -1096,6 +1096,35 @@ TEST(EncoderTest, MatchedLoudnessThatClipsSaysSo) {
   EXPECT_EQ(*std::max_element(left.begin(), left.end()), 32767);
 }
 
+// The template's track is measured whole, as the game plays it, however long
+// the new track is: the same reading beside a short input as beside one that
+// holds the template's very samples, and the template's louder last seconds
+// count.
+TEST(EncoderTest, TheTemplatesWholeTrackIsMeasuredWhateverTheInputsLength) {
+  std::vector<int16_t> game = SineAt(44100, 1, 1000, 1000, -30);
+  const std::vector<int16_t> louder = SineAt(44100, 2, 1000, 1000, -20);
+  game.insert(game.end(), louder.begin(), louder.end());
+  TTestFolder folder;
+  folder.Add({{"Game.XA", BuildXaFile(Pcm(44100), PcmBytes(game))},
+              {"same.wav", WavFileBytes(44100, game)},
+              {"short.wav", WavFileBytes(44100, SineAt(44100, 1, 1000, 1000, -20))},
+              {"short48k.wav", WavFileBytes(48000, SineAt(48000, 1, 1000, 1000, -20))}});
+  const TEncoderRun same =
+      RunEncoder(folder, {"--like", "{dir}Game.XA", "-o", "{dir}same.XA", "{dir}same.wav"});
+  ASSERT_EQ(same.Result.ExitStatus, 0) << same.Result.StandardError;
+  const TLoudnessLine whole = ParseLoudness(same.Result.StandardError);
+  EXPECT_EQ(whole.Template, whole.Input) << same.Result.StandardError;
+  EXPECT_GT(whole.Template, -23.0) << same.Result.StandardError;
+  for (const char* input : {"short.wav", "short48k.wav"}) {
+    const TEncoderRun run =
+        RunEncoder(folder, {"--like", "{dir}Game.XA", "-o", std::string("{dir}") + input + ".XA",
+                            std::string("{dir}") + input});
+    ASSERT_EQ(run.Result.ExitStatus, 0) << run.Result.StandardError;
+    EXPECT_EQ(ParseLoudness(run.Result.StandardError).Template, whole.Template)
+        << run.Result.StandardError;
+  }
+}
+
 // A WAV file whose header claims frames that the file holds only as a hole:
 // the sizes are checked before a sample is read or a byte written.
 void AddSparseWav(const TTestFolder& folder, const std::string& name, const TWavLayout& layout,

@@ -189,9 +189,11 @@ TLoudness TemplateTrackLoudness(const std::string& path, const codec::XaHeader& 
 
 // Measures an input against the template's track of its slot, as it will
 // sound at the output's rate, matches its loudness when asked, and brings it
-// to that rate, each said on standard error.
-TEncodeOutcome AdjustInput(const TOptions& options, const codec::XaHeader& header, int input,
-                           int slot, int64_t inputRate, TStereoSamples& samples) {
+// to that rate, each said on standard error. The template's tracks are where
+// its own header, read before the output's layout, puts them.
+TEncodeOutcome AdjustInput(const TOptions& options, const codec::XaHeader& templateHeader,
+                           const codec::XaHeader& header, int input, int slot, int64_t inputRate,
+                           TStereoSamples& samples) {
   const std::string name = InputName(options.Inputs[input]);
   TSoundPlan plan;
   plan.From = inputRate;
@@ -199,7 +201,7 @@ TEncodeOutcome AdjustInput(const TOptions& options, const codec::XaHeader& heade
   int templateTrack = slot;
   if (!options.Like.empty()) {
     plan.Measure = true;
-    plan.Target = TemplateTrackLoudness(options.Like, header, templateTrack);
+    plan.Target = TemplateTrackLoudness(options.Like, templateHeader, templateTrack);
     plan.MatchLoudness = options.MatchLoudness;
   }
   const TSoundAdjustment adjustment = AdjustSound(plan, samples);
@@ -240,6 +242,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       return outcome;
     }
   }
+  const codec::XaHeader templateHeader = header;
 
   const int tracks = static_cast<int>(options.Inputs.size());
   TOpenInputs open;
@@ -317,8 +320,8 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
         }
       }
       CloseInput(input);
-      outcome = AdjustInput(options, header, track, SlotOf(options, track), input.Format.SampleRate,
-                            samples);
+      outcome = AdjustInput(options, templateHeader, header, track, SlotOf(options, track),
+                            input.Format.SampleRate, samples);
       if (outcome.Problem != TRunProblem::None) {
         return outcome;
       }
