@@ -102,14 +102,15 @@ export const qualities = [
   { name: "pcm", value: 3, args: ["--pcm"] },
 ];
 
-// A 16-bit WAV file of two tones, mono or stereo.
-export function toneWav(sampleRate, frames, channels, leftHz, rightHz) {
+// A 16-bit WAV file of two tones, mono or stereo, fading from amplitude to
+// half of it (a tone of 0 Hz is silence).
+export function toneWav(sampleRate, frames, channels, leftHz, rightHz, amplitude = 12000) {
   const data = Buffer.alloc(frames * channels * 2);
   for (let i = 0; i < frames; ++i) {
     for (let c = 0; c < channels; ++c) {
       const hz = c === 0 ? leftHz : rightHz;
       const fade = 1 - i / (2 * frames);
-      const value = Math.round(12000 * fade * Math.sin((2 * Math.PI * hz * i) / sampleRate));
+      const value = Math.round(amplitude * fade * Math.sin((2 * Math.PI * hz * i) / sampleRate));
       data.writeInt16LE(value, 2 * (i * channels + c));
     }
   }

@@ -142,7 +142,7 @@ describe("the encoder's steps, as the page's workers take them", () => {
   const call = (name, returns, types, args) => module.ccall(name, returns, types, args);
   const line = () => call("SondrelEncodeLine", "string", [], []);
   // SondrelEncodeReadWav's outcomes.
-  const [read, refused, notWav, otherRate] = [0, 1, 2, 3];
+  const [read, refused, notWav] = [0, 1, 2];
 
   function put(folder, file) {
     module.FS.mkdirTree(folder);
@@ -152,9 +152,9 @@ describe("the encoder's steps, as the page's workers take them", () => {
   }
 
   // The template and the WAV files read; what each read came to.
-  function begin({ track0, track1, template }, quality) {
+  function begin({ track0, track1, template, match }, quality) {
     const like = template ? put(folders[2], template) : "";
-    const begun = call("SondrelEncodeBegin", "number", ["string", "number"], [like, quality]);
+    const begun = call("SondrelEncodeBegin", "number", ["string", "number", "number"], [like, quality, match ? 1 : 0]);
     if (begun !== 0) {
       return { begun, reads: [] };
     }
@@ -165,9 +165,11 @@ describe("the encoder's steps, as the page's workers take them", () => {
   }
 
   // The blocks of each track searched in ranges of rangeBlocks blocks, each
-  // as a worker of the pool searches it, into their places; the XA file.
+  // as a worker of the pool searches it, into their places; the XA file, and
+  // the lines of what was done to the tracks' sound.
   function encodeInRanges(rangeBlocks, quality) {
     assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 0, line());
+    const lines = line();
     const blockSize = module._SondrelEncodeBlockSize();
     const framesPerBlock = module._SondrelEncodeFramesPerBlock();
     for (const track of [0, 1]) {
@@ -189,7 +191,7 @@ describe("the encoder's steps, as the page's workers take them", () => {
     const at = module._SondrelEncodeFile() >>> 0;
     const bytes = Buffer.from(module.HEAPU8.slice(at, at + size));
     module._SondrelEncodeEnd();
-    return bytes;
+    return { bytes, lines };
   }
 
   test("every quality, one track and two, with and without a template, in ranges of any size: the native wav2xa's bytes", () => {
@@ -227,10 +229,65 @@ describe("the encoder's steps, as the page's workers take them", () => {
           assert.equal(begun, 0, line());
           assert.deepEqual(reads, reads.map(() => read), line());
           const got = encodeInRanges(rangeBlocks, quality.value);
-          assert.ok(got.equals(native.bytes), `${quality.name}, ${Object.keys(files)}, ranges of ${rangeBlocks}: not the native bytes`);
+          assert.ok(got.bytes.equals(native.bytes), `${quality.name}, ${Object.keys(files)}, ranges of ${rangeBlocks}: not the native bytes`);
         }
       }
     }
+  });
+
+  test("resampling and loudness: the native wav2xa's bytes and lines, its names aside", () => {
+    const folder = join(work, "sound");
+    const file = (name, bytes) => writeFile(join(folder, name), bytes);
+    const song44 = file("song44.wav", toneWav(44100, 44100 * 2 + 7, 2, 440, 554));
+    const song48 = file("song48.wav", toneWav(48000, 48000 + 3, 1, 660, 660));
+    const voice = file("voice.wav", toneWav(22050, 22050 + 5, 2, 300, 300));
+    // One channel silent and quiet: matched to a loud template, it clips.
+    const lopsided = file("lopsided.wav", toneWav(44100, 44100 * 2, 2, 440, 0, 3000));
+    const silence = file("silence.wav", toneWav(44100, 44100, 2, 440, 440, 0));
+    const low = file("low.wav", toneWav(800, 800, 2, 100, 100));
+    const template = (name, amplitude) => {
+      const made = nativeEncoding([file(`${name}.wav`, toneWav(22050, 22050 * 3, 2, 300, 300, amplitude))]);
+      return file(`${name}.XA`, made.bytes);
+    };
+    const quiet = template("Quiet", 2000);
+    const loud = template("Loud", 30000);
+    const noTrack = file("Empty.XA", xaFile({ sampleRate: 22050, compression: 1, blockSize: 512 }));
+    const good = qualities[1];
+    const cases = [
+      // Resampled down, up and not at all, with and without the gain.
+      { files: { track0: song44, template: quiet, match: true } },
+      { files: { track0: song44, template: quiet } },
+      { files: { track0: voice, template: loud, match: true } },
+      { files: { track0: lopsided, template: loud, match: true }, clips: true },
+      // Nothing to match: a silent input, a template without a track.
+      { files: { track0: silence, template: quiet, match: true } },
+      { files: { track0: song44, template: noTrack, match: true } },
+      // No template: track 0 sets the rate, track 1 is resampled to it, at
+      // PCM quality, where the XA file holds libsoxr's samples as they are.
+      { files: { track0: voice, track1: song48 }, quality: qualities[3] },
+      { files: { track0: song48, track1: voice }, quality: qualities[3] },
+    ];
+    const words = (text) => text.replaceAll("wav2xa: ", "").replaceAll(`${folder}/`, "").trim();
+    for (const c of cases) {
+      const { track0, track1, template: like, match } = c.files;
+      const quality = c.quality || good;
+      const args = [...(like ? ["--like", like] : []), ...(match ? ["--match-loudness"] : []), ...quality.args];
+      const native = nativeEncoding([...args, track0, ...(track1 ? [track1] : [])]);
+      assert.equal(native.status, 0, native.error);
+      const { begun, reads } = begin(c.files, quality.value);
+      assert.equal(begun, 0, line());
+      assert.deepEqual(reads, reads.map(() => read), line());
+      const got = encodeInRanges(3, quality.value);
+      const label = `${args.join(" ")} ${basename(track0)} ${track1 ? basename(track1) : ""}`;
+      assert.equal(got.lines, words(native.error), label);
+      assert.equal(/clipped/.test(got.lines), Boolean(c.clips), label);
+      assert.ok(got.bytes.equals(native.bytes), `${label}: not the native bytes`);
+    }
+    // A rate that libsoxr is not asked to bridge: the page's words for it.
+    begin({ track0: voice, track1: low }, good.value);
+    assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 1);
+    assert.equal(line(), "low.wav: cannot resample from 800 Hz to 22050 Hz: the page resamples between 1000 and 768000 Hz");
+    module._SondrelEncodeEnd();
   });
 
   test("what the encoder reads itself, what it leaves to the browser's decoder, and what it refuses", () => {
@@ -248,12 +305,13 @@ describe("the encoder's steps, as the page's workers take them", () => {
     const odd = writeFile(join(folder, "Odd.XA"), xaFile({ sampleRate: 44100, compression: 1, blockSize: 511 }));
     const nativeLine = (file) => nativeEncoding([file]).error.trim().replace(`wav2xa: ${folder}/`, "");
     const cases = [
-      // The first WAV file read sets the rate; one of another rate is for the browser.
-      { files: { track0: at22, track1: at44 }, reads: [read, otherRate], rate: 22050, rates: [22050, 44100] },
-      { files: { track0: at22, template: game }, reads: [otherRate], rate: 44100 },
+      // WAV files of any rate are read; the template's rate, or else track
+      // 0's, is what the browser decodes to where a file's own is unknown.
+      { files: { track0: at22, track1: at44 }, reads: [read, read], rate: 22050, rates: [22050, 44100] },
+      { files: { track0: at22, template: game }, reads: [read], rate: 44100 },
       { files: { track0: notes, track1: at44 }, reads: [notWav, read], rate: 44100, line: "" },
-      // Where neither a template nor a WAV file gives a rate, that of CDs.
-      { files: { track0: notes }, reads: [notWav], rate: 44100 },
+      // Where neither gives a rate, that of CDs.
+      { files: { track0: notes, track1: at22 }, reads: [notWav, read], rate: 44100 },
       // What wav2xa cannot read the browser may; its line stays for when it cannot either.
       { files: { track0: surround }, reads: [notWav], line: nativeLine(surround) },
       { files: { track0: cut }, reads: [refused], line: nativeLine(cut) },
