@@ -14,8 +14,9 @@ packages=(
   sox
   # The guest kernel for the 32-bit Windows programs (tests/guest).
   qemu-system-x86 busybox-static cpio kmod
-  # The web page: built with Emscripten, tested in Chromium (tests/web).
-  emscripten chromium
+  # The web page: built with Emscripten, tested in Chromium (tests/web), with
+  # an MP3 file that ffmpeg makes.
+  emscripten chromium ffmpeg
   # wav2xa's resampling and loudness; the cross builds make both from Debian's
   # source packages (cmake/audio_libraries.cmake), which apt-get source fetches.
   libsoxr-dev libebur128-dev

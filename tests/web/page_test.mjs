@@ -413,49 +413,65 @@ for (const way of ways) {
       await close();
     });
 
-    test("sound files that are no WAV files, and a WAV file of another rate: decoded by the browser at the XA file's rate", async () => {
+    test("sound files that are no WAV files, decoded by the browser at their own rate, and WAV files of another rate: resampled as wav2xa resamples", async () => {
       const { page, close } = await openPage(way);
       const folder = join(work, "decoded");
       const tone = writeFile(join(folder, "tone44.wav"), toneWav(44100, 44100 * 2, 2, 440, 660));
       const voice = writeFile(join(folder, "voice.wav"), toneWav(22050, 22050 + 301, 1, 300, 300));
       const ogg = join(folder, "tone.ogg");
       const flac = join(folder, "tone.flac");
+      const alaw = join(folder, "alaw.wav");
       execFileSync("sox", [tone, ogg]);
       execFileSync("sox", [tone, flac]);
+      // A WAV file that wav2xa does not read and whose rate the page does not tell.
+      execFileSync("sox", [tone, "-e", "a-law", alaw]);
       const template = writeFile(join(folder, "Game.XA"), xaFile({ sampleRate: 22050, compression: 1, blockSize: 512 }));
+      const words = (text) => text.replaceAll("wav2xa: ", "").replaceAll(`${folder}/`, "").trim().split("\n");
       const runs = [
-        // Each at the rate it is given, with the note that says so.
-        { files: [ogg], like: template, rate: 22050, notes: ["tone.ogg: decoded by this browser at 22050 Hz"] },
+        // Decoded at its own rate, then resampled to the template's.
+        {
+          files: [ogg],
+          like: template,
+          rate: 22050,
+          notes: [
+            "tone.ogg: decoded by this browser at 44100 Hz",
+            // Neither track of the template has sound: the other slot, #1, stands for #0.
+            /^loudness: Game\.XA#1 not measured, tone\.ogg -\d+\.\d LUFS$/,
+            "tone.ogg: resampled from 44100 Hz to 22050 Hz",
+          ],
+        },
         { files: [flac], rate: 44100, notes: ["tone.flac: decoded by this browser at 44100 Hz"] },
-        // The WAV file of track 0 sets the rate, and keeps wav2xa's bytes.
+        // Track 0's WAV file sets the rate, and keeps wav2xa's bytes.
         {
           files: [voice, ogg],
           rate: 22050,
-          notes: ["tone.ogg: decoded by this browser at 22050 Hz"],
+          notes: ["tone.ogg: decoded by this browser at 44100 Hz", "tone.ogg: resampled from 44100 Hz to 22050 Hz"],
           sameTrack0: [voice],
         },
-        {
-          files: [voice, tone],
-          rate: 22050,
-          notes: ["tone44.wav: resampled by this browser from 44100 Hz to the XA file's 22050 Hz"],
-          sameTrack0: [voice],
-        },
-        {
-          files: [tone],
-          like: template,
-          rate: 22050,
-          notes: ["tone44.wav: resampled by this browser from 44100 Hz to the XA file's 22050 Hz"],
-        },
+        // A rate the page cannot tell: the browser decodes to the XA file's.
+        { files: [alaw], like: template, rate: 22050, notes: ["alaw.wav: decoded by this browser at 22050 Hz", /^loudness: /] },
+        // WAV files alone: wav2xa's very bytes and lines.
+        { files: [voice, tone], rate: 22050, native: [voice, tone] },
+        { files: [tone], like: template, rate: 22050, native: ["--like", template, tone] },
       ];
       for (const run of runs) {
         const got = await encodeOnPage(page, { files: run.files, like: run.like, quality: "1" });
-        assert.ok(got.bytes, `${run.files.map((file) => basename(file))}: ${got.problem}`);
-        assert.deepEqual(got.notices, run.notes);
+        const label = run.files.map((file) => basename(file)).join(" ");
+        assert.ok(got.bytes, `${label}: ${got.problem}`);
         assert.equal(got.bytes.readInt32LE(8), run.rate, "the XA file's rate");
+        if (run.native) {
+          const native = nativeEncoding(run.native);
+          assert.equal(native.status, 0, native.error);
+          assert.deepEqual(got.notices, words(native.error));
+          assert.ok(got.bytes.equals(native.bytes), `${label}: not the native bytes`);
+          continue;
+        }
+        assert.equal(got.notices.length, run.notes.length, JSON.stringify(got.notices));
+        run.notes.forEach((note, i) => assert.match(got.notices[i], typeof note === "string" ? new RegExp(`^${note.replace(/[.#]/g, "\\$&")}$`) : note));
         const made = writeFile(join(folder, `made-${runs.indexOf(run)}`, "Mine.XA"), got.bytes);
         const wavs = nativeConversion(made).wavs;
         // The two seconds of the tone, at the XA file's rate, and the last block's padding.
-        const decodedTrack = run.files.findIndex((file) => file === tone || file === ogg || file === flac);
+        const decodedTrack = run.files.findIndex((file) => [tone, ogg, flac, alaw].includes(file));
         const wav = wavs.get(`Mine.XA#${decodedTrack}.wav`);
         const frames = wav.readUInt32LE(40) / 4;
         const padding = got.bytes.readInt32LE(36) - 7;
@@ -467,6 +483,66 @@ for (const way of ways) {
           assert.ok(got.bytes.subarray(40, 40 + size).equals(native.bytes.subarray(40, 40 + size)), "track 0 is not wav2xa's");
         }
       }
+      await close();
+    });
+
+    test("an MP3 file and a game's XA file, its loudness matched: what wav2xa --like --match-loudness makes of the browser's decoding", async () => {
+      const { page, close } = await openPage(way);
+      const folder = join(work, "loudness");
+      const song48k = writeFile(join(folder, "song48k.wav"), toneWav(48000, 48000 * 3, 2, 440, 554, 20000));
+      const mp3 = join(folder, "song.mp3");
+      execFileSync("ffmpeg", ["-y", "-loglevel", "error", "-i", song48k, "-c:a", "libmp3lame", "-b:a", "128k", mp3]);
+      const gameFrom = (name, amplitude, rightHz) => {
+        const source = writeFile(join(folder, `${name}.wav`), toneWav(22050, 22050 * 4, 2, 300, rightHz, amplitude));
+        return writeFile(join(folder, `${name}.XA`), nativeEncoding([source]).bytes);
+      };
+      const quiet = gameFrom("Game", 3000, 300);
+      const loud = gameFrom("Loud", 30000, 300);
+      // One channel silent and quiet: matched to the loud game, it clips.
+      const lopsided = writeFile(join(folder, "lopsided.wav"), toneWav(44100, 44100 * 2, 2, 440, 0, 3000));
+      // What this browser decodes of the MP3 file at its own rate, as a WAV
+      // file of 32-bit floats under the MP3 file's name, for the native wav2xa.
+      const decoded = await page.evaluate(async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (letter) => letter.charCodeAt(0));
+        const audio = await new OfflineAudioContext(2, 1, 48000).decodeAudioData(bytes.buffer);
+        const frames = new Float32Array(2 * audio.length);
+        for (let c = 0; c < 2; ++c) {
+          audio.getChannelData(c).forEach((sample, i) => {
+            frames[2 * i + c] = sample;
+          });
+        }
+        let text = "";
+        const raw = new Uint8Array(frames.buffer);
+        for (let i = 0; i < raw.length; i += 0x8000) {
+          text += String.fromCharCode(...raw.subarray(i, i + 0x8000));
+        }
+        return btoa(text);
+      }, readFileSync(mp3).toString("base64"));
+      const browserWav = writeFile(join(folder, "browser", "song.mp3"), floatWav(Buffer.from(decoded, "base64"), 48000));
+      const words = (text) =>
+        text.replaceAll("wav2xa: ", "").replaceAll(`${folder}/browser/`, "").replaceAll(`${folder}/`, "").trim().split("\n");
+      assert.ok(await page.isDisabled("#match-loudness"), "a choice without a template to match");
+      const runs = [
+        { files: [mp3], like: quiet, native: [browserWav], notes: ["song.mp3: decoded by this browser at 48000 Hz"] },
+        { files: [lopsided], like: loud, native: [lopsided], notes: [], clips: true },
+      ];
+      for (const run of runs) {
+        const native = nativeEncoding(["--like", run.like, "--match-loudness", ...run.native]);
+        assert.equal(native.status, 0, native.error);
+        const got = await encodeOnPage(page, { files: run.files, like: run.like, match: true, quality: "1" });
+        assert.ok(got.bytes, got.problem);
+        const lines = words(native.error);
+        assert.deepEqual(got.notices, [...run.notes, ...lines]);
+        assert.match(lines[0], /^loudness: \w+\.XA#0 -\d+\.\d LUFS, \w+\.\w+ -\d+\.\d LUFS$/);
+        assert.match(lines.at(-1), /loudness matched, gain [-+]\d+\.\d dB/);
+        assert.equal(/clipped/.test(lines.at(-1)), Boolean(run.clips), lines.at(-1));
+        assert.ok(got.bytes.equals(native.bytes), `${basename(run.files[0])}: not wav2xa's bytes`);
+      }
+      // Told, not matched: the loudness line alone, and wav2xa's bytes without the gain.
+      const told = await encodeOnPage(page, { files: [lopsided], like: loud, match: false, quality: "1" });
+      const plain = nativeEncoding(["--like", loud, lopsided]);
+      assert.deepEqual(told.notices, words(plain.error));
+      assert.ok(told.bytes.equals(plain.bytes), "not wav2xa's bytes without the gain");
       await close();
     });
 
@@ -571,10 +647,13 @@ describe("sondrel.html for people", () => {
 // Makes an XA file with the form: the files, the template, the quality; its
 // download (name, bytes) or its problem line, the notices shown before it,
 // the progress bar's widest value and the texts the result showed on the way.
-async function encodeOnPage(page, { files, like, quality, name = "Mine.XA" }) {
+async function encodeOnPage(page, { files, like, match = false, quality, name = "Mine.XA" }) {
   await page.setInputFiles("#wav-track0", files[0]);
   await page.setInputFiles("#wav-track1", files.slice(1));
   await page.setInputFiles("#xa-template", like ? [like] : []);
+  if (like) {
+    await page.setChecked("#match-loudness", match);
+  }
   await page.selectOption("#quality", quality);
   await page.fill("#xa-name", name);
   await page.evaluate(() => {
@@ -604,6 +683,25 @@ async function encodeOnPage(page, { files, like, quality, name = "Mine.XA" }) {
     return { problem: await problem.textContent(), notices };
   }
   return { ...(await download(page, page.locator("#encode-result a[download]"))), widest, texts, notices };
+}
+
+// A WAV file of 32-bit float stereo frames, interleaved, as the page's worker
+// makes of what the browser decodes.
+function floatWav(frames, rate) {
+  const header = Buffer.alloc(44);
+  header.write("RIFF", 0, "latin1");
+  header.writeUInt32LE(36 + frames.length, 4);
+  header.write("WAVEfmt ", 8, "latin1");
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(3, 20);
+  header.writeUInt16LE(2, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 8, 28);
+  header.writeUInt16LE(8, 32);
+  header.writeUInt16LE(32, 34);
+  header.write("data", 36, "latin1");
+  header.writeUInt32LE(frames.length, 40);
+  return Buffer.concat([header, frames]);
 }
 
 // How much of a 16-bit stereo WAV file's left channel is the tone of hz:
