@@ -4,12 +4,13 @@
 //
 //   node --test tests/web/page_modules_test.mjs
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { runInNewContext } from "node:vm";
 import { describe, test } from "node:test";
 
-import { top } from "./fixtures.mjs";
+import { freshFolder, top } from "./fixtures.mjs";
 
 const pageFolder = resolve(top, "web/page");
 const { createJobQueue } = await import(join(pageFolder, "job_queue.js"));
@@ -18,6 +19,7 @@ const { createFileReader, chunkSize, readAheadBudget, wholeFileLimit } = await i
 );
 const { convertMessage, encodeReplies, protocol } = await import(join(pageFolder, "protocol.js"));
 const { linkModules } = await import(resolve(top, "web/link_modules.mjs"));
+const { soundFileRate } = await import(join(pageFolder, "sound_rate.js"));
 
 const mib = 1 << 20;
 const settle = () => new Promise((done) => setImmediate(done));
@@ -316,6 +318,43 @@ describe("the protocol", () => {
         assert.ok(!types.has(type), `${name}: ${spelled}`);
       }
     }
+  });
+});
+
+describe("a sound file's own rate, for the browser to decode it at", () => {
+  test("the files that ffmpeg and sox make, and bytes that only look like a header", () => {
+    const folder = freshFolder("rates");
+    // Half a second of a tone in the format and at the rate given.
+    const made = (name, rate, ...codec) => {
+      const path = join(folder, name);
+      execFileSync("ffmpeg", ["-y", "-loglevel", "error", "-f", "lavfi", "-i", `sine=frequency=440:duration=0.5:sample_rate=${rate}`, ...codec, path]);
+      return readFileSync(path);
+    };
+    const mp3 = made("a.mp3", 48000, "-c:a", "libmp3lame");
+    const cases = [
+      // MPEG-1, MPEG-2 and MPEG-2.5 layer III, after ffmpeg's ID3 tag.
+      { name: "MP3 at 48 kHz", bytes: mp3, rate: 48000 },
+      { name: "MP3 at 22.05 kHz", bytes: made("b.mp3", 22050, "-c:a", "libmp3lame"), rate: 22050 },
+      { name: "MP3 at 8 kHz", bytes: made("c.mp3", 8000, "-c:a", "libmp3lame"), rate: 8000 },
+      { name: "MP3 without a tag", bytes: made("d.mp3", 32000, "-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0"), rate: 32000 },
+      { name: "FLAC", bytes: made("e.flac", 96000, "-c:a", "flac"), rate: 96000 },
+      { name: "Ogg Vorbis", bytes: made("f.ogg", 22050, "-c:a", "libvorbis"), rate: 22050 },
+      // Opus decodes at 48 kHz whatever its input's rate.
+      { name: "Ogg Opus", bytes: made("g.opus", 44100, "-c:a", "libopus"), rate: 48000 },
+      { name: "Ogg FLAC", bytes: made("h.oga", 32000, "-c:a", "flac"), rate: 32000 },
+      // What the page does not read: the browser decodes it at the XA file's rate.
+      { name: "M4A", bytes: made("i.m4a", 44100, "-c:a", "aac"), rate: null },
+      { name: "AAC in ADTS frames", bytes: made("j.aac", 44100, "-c:a", "aac", "-f", "adts"), rate: null },
+      { name: "a frame's sync past other bytes", bytes: Buffer.concat([Buffer.from("RIFF"), mp3.subarray(10)]), rate: null },
+      { name: "an MP3 file cut in its first header", bytes: mp3.subarray(0, mp3.indexOf(0xff, 10) + 2), rate: null },
+      { name: "a FLAC file cut in its STREAMINFO", bytes: Buffer.from("fLaC\0\0\0\x22\0\x10"), rate: null },
+      { name: "an Ogg page of another codec", bytes: Buffer.concat([Buffer.from("OggS"), Buffer.alloc(22), Buffer.from([1, 8]), Buffer.from("\x80theora")]), rate: null },
+      { name: "nothing", bytes: Buffer.alloc(0), rate: null },
+    ];
+    for (const c of cases) {
+      assert.equal(soundFileRate(new Uint8Array(c.bytes)), c.rate, c.name);
+    }
+    rmSync(folder, { recursive: true });
   });
 });
 

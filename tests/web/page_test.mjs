@@ -391,7 +391,10 @@ for (const way of ways) {
         const got = await encodeOnPage(page, { files: run.files, like: run.like, quality: run.quality, name: run.typed });
         assert.equal(got.name, run.saved);
         assert.ok(got.bytes.equals(native.bytes), `${run.args.join(" ")}: not the native bytes`);
-        assert.deepEqual(got.notices, []);
+        // wav2xa's lines without its name: with the template, each track's loudness.
+        const lines = native.error.replaceAll("wav2xa: ", "").replaceAll(`${join(work, "encode")}/`, "").split("\n");
+        assert.deepEqual(got.notices, lines.filter((line) => line !== ""));
+        assert.equal(got.notices.length, run.like ? 2 : 0);
         const workersMade = (await page.evaluate(() => window.encoderWorkers)) - workersBefore;
         if (run.quality === "3") {
           assert.equal(workersMade, 0, "PCM tracks need no search");
