@@ -51,7 +51,14 @@ async function decodeAudio(file, fallbackRate) {
   try {
     const bytes = await file.arrayBuffer();
     rate = soundFileRate(new Uint8Array(bytes)) || fallbackRate;
-    const context = new OfflineAudioContext(2, 1, rate);
+    let context;
+    try {
+      context = new OfflineAudioContext(2, 1, rate);
+    } catch {
+      // A rate that this browser's contexts do not take, a forged header's too.
+      rate = fallbackRate;
+      context = new OfflineAudioContext(2, 1, rate);
+    }
     audio = await context.decodeAudioData(bytes);
     if (audio.numberOfChannels > 2) {
       const mix = new OfflineAudioContext(2, audio.length, rate);
