@@ -283,11 +283,22 @@ describe("the encoder's steps, as the page's workers take them", () => {
       assert.equal(/clipped/.test(got.lines), Boolean(c.clips), label);
       assert.ok(got.bytes.equals(native.bytes), `${label}: not the native bytes`);
     }
-    // A rate that libsoxr is not asked to bridge: the page's words for it.
-    begin({ track0: voice, track1: low }, good.value);
-    assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 1);
-    assert.equal(line(), "low.wav: cannot resample from 800 Hz to 22050 Hz: the page resamples between 1000 and 768000 Hz");
-    module._SondrelEncodeEnd();
+    // Rates that libsoxr is not asked to bridge, an input's and a forged
+    // template's: wav2xa's line in the page's words.
+    const noRate = file("NoRate.XA", xaFile({ sampleRate: 0, compression: 1, blockSize: 512 }));
+    for (const c of [
+      { files: { track0: voice, track1: low }, from: 800, to: 22050, file: "low.wav" },
+      { files: { track0: voice, template: noRate }, from: 22050, to: 0, file: "voice.wav" },
+    ]) {
+      const { track0, track1, template: like } = c.files;
+      const native = nativeEncoding([...(like ? ["--like", like] : []), track0, ...(track1 ? [track1] : [])]);
+      const { begun } = begin(c.files, good.value);
+      assert.equal(begun, 0, line());
+      assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 1);
+      assert.equal(line(), words(native.error).replace("wav2xa resamples", "the page resamples"));
+      assert.equal(line(), `${c.file}: cannot resample from ${c.from} Hz to ${c.to} Hz: the page resamples between 1000 and 768000 Hz`);
+      module._SondrelEncodeEnd();
+    }
   });
 
   test("what the encoder reads itself, what it leaves to the browser's decoder, and what it refuses", () => {
@@ -303,6 +314,7 @@ describe("the encoder's steps, as the page's workers take them", () => {
     const cut = writeFile(join(folder, "cut.wav"), forged.subarray(0, 400));
     const game = writeFile(join(folder, "Game.XA"), xaFile({ sampleRate: 44100, compression: 1, blockSize: 512 }));
     const odd = writeFile(join(folder, "Odd.XA"), xaFile({ sampleRate: 44100, compression: 1, blockSize: 511 }));
+    const noRate = writeFile(join(folder, "NoRate.XA"), xaFile({ sampleRate: 0, compression: 1, blockSize: 512 }));
     const nativeLine = (file) => nativeEncoding([file]).error.trim().replace(`wav2xa: ${folder}/`, "");
     const cases = [
       // WAV files of any rate are read; the template's rate, or else track
@@ -312,6 +324,8 @@ describe("the encoder's steps, as the page's workers take them", () => {
       { files: { track0: notes, track1: at44 }, reads: [notWav, read], rate: 44100, line: "" },
       // Where neither gives a rate, that of CDs.
       { files: { track0: notes, track1: at22 }, reads: [notWav, read], rate: 44100 },
+      // Nor does a template's rate that cannot be resampled to.
+      { files: { track0: notes, template: noRate }, reads: [notWav], rate: 44100 },
       // What wav2xa cannot read the browser may; its line stays for when it cannot either.
       { files: { track0: surround }, reads: [notWav], line: nativeLine(surround) },
       { files: { track0: cut }, reads: [refused], line: nativeLine(cut) },

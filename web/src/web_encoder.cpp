@@ -239,14 +239,15 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeWavRate(int track) {
 
 // The XA file's rate, as wav2xa takes it: the template's, or else track 0's.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeOutputRate() {
-  return gEncoding.Header.SampleRate != 0 ? gEncoding.Header.SampleRate : SondrelEncodeWavRate(0);
+  return !gEncoding.Like.empty() ? gEncoding.Header.SampleRate : SondrelEncodeWavRate(0);
 }
 
 // The rate that the browser decodes a file to whose own rate the page cannot
-// tell: the XA file's where it is known yet.
+// tell: the XA file's where it is known yet and one that can be resampled to
+// (a forged template's is refused when the tracks are laid out).
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeTargetRate() {
   const int rate = SondrelEncodeOutputRate();
-  return rate != 0 ? rate : kDecodedRate;
+  return Resamplable(rate) ? rate : kDecodedRate;
 }
 
 // Once every track is read, brings each to the XA file's rate and, when
