@@ -277,12 +277,12 @@ TEST(SafeWrites, Wav2xaStandardInputAndNoStandardOutput) {
     int Status;
   } kRefusals[] = {
       {{"-o", "-", "a.wav"},
-       "wav2xa: -o -: an XA file is not written to standard output or a pipe; name a file "
-       "(wav2xa --help lists the options)\n",
+       "wav2xa: -o -: an XA file is not written to standard output or a pipe; name a file\n"
+       "Try 'wav2xa --help' for more information.\n",
        2},
       {{"-o", "x.XA", "-", "-"},
-       "wav2xa: standard input (-) can be only one of the two tracks (wav2xa --help lists the "
-       "options)\n",
+       "wav2xa: standard input (-) can be only one of the two tracks\n"
+       "Try 'wav2xa --help' for more information.\n",
        2},
   };
   for (const auto& c : kRefusals) {

@@ -650,7 +650,7 @@ struct TErrorCase {
   int ExitStatus;
 };
 
-const std::string kTryHelp = " (wav2xa --help lists the options)\n";
+const std::string kTryHelp = "\nTry 'wav2xa --help' for more information.\n";
 
 const TErrorCase kErrorCases[] = {
     {"NoArguments", {}, {}, "wav2xa: no output file given (-o OUTPUT.XA)" + kTryHelp, 2},
@@ -660,8 +660,8 @@ const TErrorCase kErrorCases[] = {
      {"-o", "{dir}o.XA", "{dir}a.wav", "{dir}a.wav", "{dir}a.wav"},
      "wav2xa: at most two input files: track 0 and track 1" + kTryHelp,
      2},
-    {"UnknownOption", {}, {"--loud"}, "wav2xa: unknown option --loud" + kTryHelp, 2},
-    {"OutputWithoutName", {}, {"-o"}, "wav2xa: option -o needs a value" + kTryHelp, 2},
+    {"UnknownOption", {}, {"--loud"}, "wav2xa: unknown option '--loud'" + kTryHelp, 2},
+    {"OutputWithoutName", {}, {"-o"}, "wav2xa: option '-o' needs a value" + kTryHelp, 2},
     {"OddBlockSize",
      {},
      {"--block-size", "37"},

@@ -27,7 +27,7 @@ struct TReadCase {
   TArguments Arguments;
   TXa2wavAction Action;
   TArguments Masks;
-  std::string Option;
+  std::string Problem;
 };
 
 void PrintTo(const TReadCase& c, std::ostream* os) {
@@ -38,12 +38,13 @@ using enum TXa2wavAction;
 
 const TReadCase kReadCases[] = {
     {"Nothing", {}, NothingToConvert, {}, ""},
-    {"OnlyEmptyArguments", {"", ""}, NothingToConvert, {}, ""},
+    // An empty argument is a name, which then matches nothing, as cp and sox take it.
+    {"OnlyEmptyArguments", {"", ""}, Convert, {"", ""}, ""},
     {"OnlyTheEndOfOptions", {"--"}, NothingToConvert, {}, ""},
     {"OneMask", {"*.XA"}, Convert, {"*.XA"}, ""},
     // Every argument counts, in order, duplicates included.
     {"SeveralInOrder", {"b.XA", "a.XA", "b.XA"}, Convert, {"b.XA", "a.XA", "b.XA"}, ""},
-    {"EmptyArgumentsPassedOver", {"", "a.XA", "", "b.XA"}, Convert, {"a.XA", "b.XA"}, ""},
+    {"EmptyArgumentsInTheirPlace", {"", "a.XA", "", "b.XA"}, Convert, {"", "a.XA", "", "b.XA"}, ""},
     // A lone "-" is standard input: a name to the grammar.
     {"LoneDashIsAName", {"-"}, Convert, {"-"}, ""},
     {"ShortHelp", {"-h"}, ShowHelp, {}, ""},
@@ -54,20 +55,20 @@ const TReadCase kReadCases[] = {
     // The first option that decides wins.
     {"HelpBeforeVersion", {"--help", "--version"}, ShowHelp, {}, ""},
     {"VersionBeforeHelp", {"--version", "-h"}, ShowVersion, {}, ""},
-    {"UnknownBeforeHelp", {"--bogus", "--help"}, UnknownOption, {}, "--bogus"},
+    {"UnknownBeforeHelp", {"--bogus", "--help"}, BadUsage, {}, "unknown option '--bogus'"},
     {"HelpBeforeUnknown", {"--help", "--bogus"}, ShowHelp, {}, ""},
-    {"UnknownShort", {"a.XA", "-x"}, UnknownOption, {}, "-x"},
-    {"NoAbbreviations", {"--vers"}, UnknownOption, {}, "--vers"},
-    {"NoValueAttached", {"--help=all"}, UnknownOption, {}, "--help=all"},
-    {"ShortOptionsDoNotCombine", {"-hh"}, UnknownOption, {}, "-hh"},
-    // After "--" everything is a name, a second "--" and empty ones aside.
+    {"UnknownShort", {"a.XA", "-x"}, BadUsage, {}, "unknown option '-x'"},
+    {"NoAbbreviations", {"--vers"}, BadUsage, {}, "unknown option '--vers'"},
+    {"NoValueAttached", {"--help=all"}, BadUsage, {}, "option '--help' takes no value"},
+    {"ShortOptionsCombine", {"-rh"}, ShowHelp, {}, ""},
+    // After "--" everything is a name, a second "--" too.
     {"NamesAfterTheEnd",
      {"--", "--help", "-h", "--version", "-x"},
      Convert,
      {"--help", "-h", "--version", "-x"},
      ""},
     {"SecondEndIsAName", {"--", "--"}, Convert, {"--"}, ""},
-    {"EmptyAfterTheEnd", {"--", "", "a.XA"}, Convert, {"a.XA"}, ""},
+    {"EmptyAfterTheEnd", {"--", "", "a.XA"}, Convert, {"", "a.XA"}, ""},
     {"OptionBeforeTheEnd", {"--version", "--", "a.XA"}, ShowVersion, {}, ""},
 };
 
@@ -78,7 +79,7 @@ TEST_P(Xa2wavCommandLineRead, ActionAndMasks) {
   const TXa2wavCommand command = ReadXa2wavCommandLine(c.Arguments);
   EXPECT_EQ(command.Action, c.Action);
   EXPECT_EQ(command.Masks, c.Masks);
-  EXPECT_EQ(command.Option, c.Option);
+  EXPECT_EQ(command.Problem, c.Problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, Xa2wavCommandLineRead, testing::ValuesIn(kReadCases),
@@ -91,23 +92,30 @@ const TBytes kTone = BuildXaFile(Pcm(), PcmBytes(kSamples));
 const TBytes kToneWav = WavFileBytes(22050, kSamples);
 const TBytes kNotXa = Text("RIFF this is no XA file, but long enough to hold a header");
 const std::string kIncorrect = "Incorrect number of parameters.\r\n";
+const std::string kTryHelp = "Try 'xa2wav --help' for more information.\n";
 const std::string kVersion = std::string("xa2wav ") + SONDREL_VERSION + "\n";
 
 std::vector<TRunCase> RunCases() {
   const std::vector<TFixtureFile> ab = {{"a.XA", kTone}, {"b.XA", kTone}};
   return {
-      {"Help", ab, {"--help"}, kXa2wavHelp, "", 0, {}},
-      {"ShortHelp", ab, {"-h"}, kXa2wavHelp, "", 0, {}},
+      {"Help", ab, {"--help"}, Xa2wavHelp(), "", 0, {}},
+      {"ShortHelp", ab, {"-h"}, Xa2wavHelp(), "", 0, {}},
       // Asking for help converts nothing, wherever the option stands.
-      {"HelpAfterAFile", ab, {"a.XA", "--help"}, kXa2wavHelp, "", 0, {}},
+      {"HelpAfterAFile", ab, {"a.XA", "--help"}, Xa2wavHelp(), "", 0, {}},
       {"Version", ab, {"--version"}, kVersion, "", 0, {}},
-      {"NoArgument", ab, {}, kIncorrect, kXa2wavUsageHint, 2, {}},
-      {"OnlyEmptyArguments", ab, {"", ""}, kIncorrect, kXa2wavUsageHint, 2, {}},
+      {"NoArgument", ab, {}, kIncorrect, kTryHelp, 2, {}},
+      {"OnlyEmptyArguments",
+       ab,
+       {"", ""},
+       "No matches for \"\"\r\nNo matches for \"\"\r\n",
+       "",
+       2,
+       {}},
       {"UnknownOptionConvertsNothing",
        ab,
        {"a.XA", "--bogus", "b.XA"},
        "",
-       std::string("xa2wav: unknown option '--bogus'\n") + kXa2wavUsageHint,
+       "xa2wav: unknown option '--bogus'\n" + kTryHelp,
        2,
        {}},
       {"EveryFileInTurn",
@@ -134,12 +142,12 @@ std::vector<TRunCase> RunCases() {
        "",
        0,
        {{"a.XA#0.wav", kToneWav}}},
-      {"EmptyArgumentIsPassedOver",
+      {"EmptyArgumentMatchesNothing",
        {{"a.XA", kTone}},
        {"", "a.XA"},
-       "a.XA\r\n" + kTrack0Only,
+       "No matches for \"\"\r\na.XA\r\n" + kTrack0Only,
        "",
-       0,
+       2,
        {{"a.XA#0.wav", kToneWav}}},
       {"FileNamedLikeAnOption",
        {{"--help", kTone}, {"-h", kTone}},

@@ -35,7 +35,7 @@ struct TOptionCase {
   const char* Name;
   TArguments Arguments;
   TXa2wavAction Action;
-  std::string Option;  // the unknown option, or the problem of a bad usage
+  std::string Problem;  // with BadUsage
   std::string OutputFolder = {};
   bool Recursive = false;
   bool Info = false;
@@ -55,11 +55,11 @@ const TOptionCase kOptionCases[] = {
     // The value is taken as it comes, even when it looks like an option.
     {"OutputDirNamedLikeAnOption", {"-o", "--help", "a.XA"}, Convert, "", "--help"},
     {"OutputDirWithoutValue", {"a.XA", "-o"}, BadUsage, "option '-o' needs a value"},
-    {"OutputDirEmptyValue",
-     {"--output-dir=", "a.XA"},
-     BadUsage,
-     "option '--output-dir' needs a value"},
-    {"ShortFormTakesNoEquals", {"-o=out", "a.XA"}, UnknownOption, "-o=out"},
+    // A folder with an empty name is refused as a missing one.
+    {"OutputDirEmptyValue", {"--output-dir=", "a.XA"}, Convert, "", ""},
+    // As getopt has it: the rest of the argument, "=" included.
+    {"ShortFormTakesTheRest", {"-o=out", "a.XA"}, Convert, "", "=out"},
+    {"ShortFormsCombine", {"-roout", "Audio"}, Convert, "", "out", true},
     {"ShortRecursive", {"-r", "Audio"}, Convert, "", "", true},
     {"LongRecursive", {"Audio", "--recursive"}, Convert, "", "", true},
     {"Info", {"--info", "a.XA"}, Convert, "", "", false, true},
@@ -113,7 +113,7 @@ TEST_P(Xa2wavOptionsRead, CommandAsRead) {
   const TOptionCase& c = GetParam();
   const TXa2wavCommand command = ReadXa2wavCommandLine(c.Arguments);
   EXPECT_EQ(command.Action, c.Action);
-  EXPECT_EQ(command.Option, c.Option);
+  EXPECT_EQ(command.Problem, c.Problem);
   if (c.Action != Convert) {
     return;
   }
@@ -137,7 +137,7 @@ const TBytes kTwoTracks = BuildXaFile(Pcm(), PcmBytes(kSamples0), PcmBytes(kSamp
 const TBytes kToneWav = WavFileBytes(22050, kSamples0);
 const TBytes kSecondWav = WavFileBytes(22050, kSamples1);
 const TBytes kNotXa = Text("RIFF this is no XA file, but long enough to hold a header");
-const std::string kUsageHint = kXa2wavUsageHint;
+const std::string kUsageHint = "Try 'xa2wav --help' for more information.\n";
 
 bool SkipUnderWine() {
   return ConverterUnderTest().UnderWine;

@@ -3,40 +3,56 @@
 #include <cstdlib>
 
 #include "encoder/src/resample.h"
+#include "options/grammar.h"
+#include "options/help_text.h"
+#include "options/usage_errors.h"
 
 namespace sondrel::encoder {
 
-const char kUsage[] =
-    "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"
-    "Usage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"
-    "       wav2xa [options] -o OUTPUT.XA --like GAME.XA --keep 0|1 TRACK.wav\n"
-    "  TRACK0.wav, TRACK1.wav  WAV files (RIFF/WAVE or RF64): integer PCM of 8 to 32\n"
-    "                        bits or float of 32 or 64 bits (also extensible), mono\n"
-    "                        or stereo; - reads one from standard input\n"
-    "  -o, --output FILE     the XA file to write (required; a file, not -)\n"
-    "  --like FILE.XA        take magic, reserved fields, sample rate, compression\n"
-    "                        and block size from an existing XA file\n"
-    "  --keep 0|1            copy that track of the --like file byte for byte; the\n"
-    "                        one WAV file given becomes the other track\n"
-    "  --pcm                 store 16-bit PCM (compression 0) instead of IMA ADPCM\n"
-    "  --block-size N        ADPCM block size in bytes: even, at least 8 (default\n"
-    "                        2048)\n"
-    "  --quality fast|good|best   search effort of the ADPCM encoder (default good)\n"
-    "  --rate N              the output's sample rate in Hz (default: the --like\n"
-    "                        file's, or else TRACK0's); an input of another rate\n"
-    "                        is resampled (libsoxr, very high quality)\n"
-    "  --match-loudness      with --like: scale each input to the integrated\n"
-    "                        loudness (EBU R128) of the template's track; what\n"
-    "                        then passes full scale is clipped, and said\n"
-    "  -f, --force           replace an existing output file (it keeps its mode)\n"
-    "  -q, --quiet           no progress line (percent done and time left)\n"
-    "  -h, --help, --version\n"
-    "With --like, one line on standard error gives the loudness of the template's\n"
-    "track and of each input.\n"
-    "The output is written under a temporary name in its folder and takes its name\n"
-    "only when whole: a failure or Ctrl-C leaves the folder as it was.\n";
-
 namespace {
+
+enum TWav2xaOption {
+  kOutput,
+  kLike,
+  kKeep,
+  kPcm,
+  kBlockSize,
+  kQuality,
+  kRate,
+  kMatchLoudness,
+  kForce,
+  kQuiet,
+  kHelp,
+  kVersion
+};
+
+constexpr options::TOption kWav2xaOptions[] = {
+    {kOutput, 'o', "output", "FILE", "the XA file to write (required; a file, not -)"},
+    {kLike, '\0', "like", "FILE.XA",
+     "take magic, reserved fields, sample rate,\n"
+     "compression and block size from an existing XA file"},
+    {kKeep, '\0', "keep", "0|1",
+     "copy that track of the --like file byte for byte;\n"
+     "the one WAV file given becomes the other track"},
+    {kPcm, '\0', "pcm", nullptr, "store 16-bit PCM (compression 0) instead of IMA ADPCM"},
+    {kBlockSize, '\0', "block-size", "N",
+     "ADPCM block size in bytes: even, at least 8\n"
+     "(default 2048)"},
+    {kQuality, '\0', "quality", "fast|good|best",
+     "search effort of the ADPCM encoder (default good)"},
+    {kRate, '\0', "rate", "N",
+     "the output's sample rate in Hz (default: the --like\n"
+     "file's, or else TRACK0's); an input of another rate\n"
+     "is resampled (libsoxr, very high quality)"},
+    {kMatchLoudness, '\0', "match-loudness", nullptr,
+     "with --like: scale each input to the integrated\n"
+     "loudness (EBU R128) of the template's track; what\n"
+     "then passes full scale is clipped, and said"},
+    {kForce, 'f', "force", nullptr, "replace an existing output file (it keeps its mode)"},
+    {kQuiet, 'q', "quiet", nullptr, "no progress line (percent done and time left)"},
+    {kHelp, 'h', "help", nullptr, "print this help and exit"},
+    {kVersion, '\0', "version", nullptr, "print the version and exit"},
+};
 
 TCommandLine Failure(std::string reason) {
   TCommandLine line;
@@ -87,130 +103,129 @@ bool ParseQuality(const std::string& text, TQuality& quality) {
 
 }  // namespace
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  TCommandLine line;
-  TOptions& options = line.Options;
-  bool optionsEnded = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
-      options.Inputs.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // "--name=value" is read as "--name value".
-    std::string value;
-    bool valueAttached = false;
-    const size_t equals = argument.find('=');
-    if (argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument.resize(equals);
-      valueAttached = true;
-    }
-    const bool takesValue = argument == "-o" || argument == "--output" || argument == "--like" ||
-                            argument == "--block-size" || argument == "--quality" ||
-                            argument == "--keep" || argument == "--rate";
-    if (takesValue && !valueAttached) {
-      if (i + 1 >= arguments.size()) {
-        return Failure("option " + argument + " needs a value");
-      }
-      value = arguments[++i];
-    } else if (!takesValue && valueAttached) {
-      return Failure("option " + argument + " takes no value");
-    }
+std::string Wav2xaHelp() {
+  return "wav2xa: makes an XA audio file of the game's format from one or two WAV files.\n"
+         "Usage: wav2xa [OPTION]... -o OUTPUT.XA [--] TRACK0.wav [TRACK1.wav]\n"
+         "       wav2xa [OPTION]... -o OUTPUT.XA --like GAME.XA --keep 0|1 TRACK.wav\n" +
+         options::HelpLine("TRACK0.wav, TRACK1.wav",
+                           "WAV files (RIFF/WAVE or RF64): integer PCM of 8 to\n"
+                           "32 bits or float of 32 or 64 bits (also extensible),\n"
+                           "mono or stereo; - reads one from standard input") +
+         options::OptionLines(kWav2xaOptions) +
+         options::HelpLine("--", "take every later argument as a WAV file") +
+         "With --like, one line on standard error gives the loudness of the template's\n"
+         "track and of each input.\n"
+         "The output is written under a temporary name in its folder and takes its name\n"
+         "only when whole: a failure or Ctrl-C leaves the folder as it was.\n";
+}
 
-    if (argument == "-h" || argument == "--help") {
-      line.Command = TCommand::Help;
-      return line;
-    }
-    if (argument == "--version") {
-      line.Command = TCommand::Version;
-      return line;
-    }
-    if (argument == "-o" || argument == "--output") {
-      if (!options.Output.empty()) {
-        return Failure("the output is given twice");
-      }
-      if (value.empty()) {
-        return Failure("the output name is empty");
-      }
-      if (value == "-") {
-        return Failure("-o -: an XA file is not written to standard output or a pipe; name a file");
-      }
-      options.Output = value;
-    } else if (argument == "--like") {
-      if (value.empty()) {
-        return Failure("the --like file name is empty");
-      }
-      options.Like = value;
-    } else if (argument == "--block-size") {
-      if (!ParseBlockSize(value, options.BlockSize)) {
-        return Failure("invalid block size \"" + value + "\": an even number from 8 to " +
-                       std::to_string(kMaxBlockSize));
-      }
-      options.BlockSizeGiven = true;
-    } else if (argument == "--quality") {
-      if (!ParseQuality(value, options.Quality)) {
-        return Failure("invalid quality \"" + value + "\": fast, good or best");
-      }
-    } else if (argument == "--keep") {
-      if (value != "0" && value != "1") {
-        return Failure("invalid track \"" + value + "\" for --keep: 0 or 1");
-      }
-      if (options.Keep >= 0) {
-        return Failure("--keep is given twice; the other track comes from the WAV file");
-      }
-      options.Keep = value[0] - '0';
-    } else if (argument == "--rate") {
-      if (!ParseRate(value, options.Rate)) {
-        return Failure("invalid rate \"" + value + "\": a number of Hz from " +
-                       std::to_string(kMinResampleRate) + " to " +
-                       std::to_string(kMaxResampleRate));
-      }
-    } else if (argument == "--match-loudness") {
-      options.MatchLoudness = true;
-    } else if (argument == "--pcm") {
-      options.Pcm = true;
-    } else if (argument == "-f" || argument == "--force") {
-      options.Force = true;
-    } else if (argument == "-q" || argument == "--quiet") {
-      options.Quiet = true;
-    } else {
-      return Failure("unknown option " + argument);
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  const options::TArgumentsRead read = options::ReadArguments(kWav2xaOptions, arguments);
+  TCommandLine line;
+  TOptions& chosen = line.Options;
+  for (const options::TOptionGiven& option : read.Options) {
+    const std::string& value = option.Value;
+    switch (option.Id) {
+      case kHelp:
+        line.Command = TCommand::Help;
+        return line;
+      case kVersion:
+        line.Command = TCommand::Version;
+        return line;
+      case kOutput:
+        if (!chosen.Output.empty()) {
+          return Failure("the output is given twice");
+        }
+        if (value.empty()) {
+          return Failure("the output name is empty");
+        }
+        if (value == "-") {
+          return Failure(option.Spelling +
+                         " -: an XA file is not written to standard output or a pipe; name a file");
+        }
+        chosen.Output = value;
+        break;
+      case kLike:
+        if (value.empty()) {
+          return Failure("the --like file name is empty");
+        }
+        chosen.Like = value;
+        break;
+      case kBlockSize:
+        if (!ParseBlockSize(value, chosen.BlockSize)) {
+          return Failure("invalid block size \"" + value + "\": an even number from 8 to " +
+                         std::to_string(kMaxBlockSize));
+        }
+        chosen.BlockSizeGiven = true;
+        break;
+      case kQuality:
+        if (!ParseQuality(value, chosen.Quality)) {
+          return Failure("invalid quality \"" + value + "\": fast, good or best");
+        }
+        break;
+      case kKeep:
+        if (value != "0" && value != "1") {
+          return Failure("invalid track \"" + value + "\" for --keep: 0 or 1");
+        }
+        if (chosen.Keep >= 0) {
+          return Failure("--keep is given twice; the other track comes from the WAV file");
+        }
+        chosen.Keep = value[0] - '0';
+        break;
+      case kRate:
+        if (!ParseRate(value, chosen.Rate)) {
+          return Failure("invalid rate \"" + value + "\": a number of Hz from " +
+                         std::to_string(kMinResampleRate) + " to " +
+                         std::to_string(kMaxResampleRate));
+        }
+        break;
+      case kMatchLoudness:
+        chosen.MatchLoudness = true;
+        break;
+      case kPcm:
+        chosen.Pcm = true;
+        break;
+      case kForce:
+        chosen.Force = true;
+        break;
+      case kQuiet:
+        chosen.Quiet = true;
+        break;
     }
   }
+  if (read.Problem != options::TGrammarProblem::None) {
+    return Failure(options::GrammarProblemText(read));
+  }
+  chosen.Inputs = read.Operands;
 
-  if (options.Output.empty()) {
+  if (chosen.Output.empty()) {
     return Failure("no output file given (-o OUTPUT.XA)");
   }
-  if (options.Inputs.empty()) {
+  if (chosen.Inputs.empty()) {
     return Failure("no input file given");
   }
-  if (options.Keep >= 0 && options.Like.empty()) {
+  if (chosen.Keep >= 0 && chosen.Like.empty()) {
     return Failure("--keep copies a track of the --like file: add --like GAME.XA");
   }
-  if (options.Keep >= 0 && options.Inputs.size() > 1) {
-    return Failure("--keep " + std::to_string(options.Keep) +
-                   " takes one WAV file, which becomes track " + std::to_string(1 - options.Keep) +
-                   "; " + std::to_string(options.Inputs.size()) + " were given");
+  if (chosen.Keep >= 0 && chosen.Inputs.size() > 1) {
+    return Failure("--keep " + std::to_string(chosen.Keep) +
+                   " takes one WAV file, which becomes track " + std::to_string(1 - chosen.Keep) +
+                   "; " + std::to_string(chosen.Inputs.size()) + " were given");
   }
-  if (options.Inputs.size() > 2) {
+  if (chosen.Inputs.size() > 2) {
     return Failure("at most two input files: track 0 and track 1");
   }
-  if (options.Inputs.size() == 2 && options.Inputs[0] == "-" && options.Inputs[1] == "-") {
+  if (chosen.Inputs.size() == 2 && chosen.Inputs[0] == "-" && chosen.Inputs[1] == "-") {
     return Failure("standard input (-) can be only one of the two tracks");
   }
-  if (!options.Like.empty() && (options.Pcm || options.BlockSizeGiven)) {
+  if (!chosen.Like.empty() && (chosen.Pcm || chosen.BlockSizeGiven)) {
     return Failure("--like takes the compression and block size from its file: leave out " +
-                   std::string(options.Pcm ? "--pcm" : "--block-size"));
+                   std::string(chosen.Pcm ? "--pcm" : "--block-size"));
   }
-  if (!options.Like.empty() && options.Rate != 0) {
+  if (!chosen.Like.empty() && chosen.Rate != 0) {
     return Failure("--like takes the sample rate from its file: leave out --rate");
   }
-  if (options.MatchLoudness && options.Like.empty()) {
+  if (chosen.MatchLoudness && chosen.Like.empty()) {
     return Failure("--match-loudness needs --like, the XA file whose loudness to match");
   }
   line.Command = TCommand::Encode;

@@ -11,7 +11,8 @@ namespace sondrel::encoder {
 
 constexpr int32_t kDefaultBlockSize = 2048;
 
-extern const char kUsage[];
+// What --help prints.
+std::string Wav2xaHelp();
 
 struct TOptions {
   std::string Output;
@@ -34,10 +35,12 @@ enum class TCommand { Encode, Help, Version, Error };
 struct TCommandLine {
   TCommand Command = TCommand::Error;
   TOptions Options;
-  std::string Error;  // the reason, for TCommand::Error
+  std::string Error;  // the problem, for TCommand::Error, naming the option
 };
 
-// The arguments after the program's name.
+// The arguments after the program's name, by the grammar of
+// options/grammar.h. The options count in their order: the first of -h,
+// --help, --version or a wrong option or value decides.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 }  // namespace sondrel::encoder

@@ -5,6 +5,7 @@
 
 #include "encoder/src/command_line.h"
 #include "encoder/src/encode_files.h"
+#include "options/usage_errors.h"
 #include "platform/live_temporaries.h"
 #include "platform/system_errors.h"
 #include "platform/terminal.h"
@@ -41,12 +42,14 @@ int main(int argc, char** argv) {
   const TCommandLine line = ParseCommandLine(arguments);
   switch (line.Command) {
     case TCommand::Help:
-      return PrintText(kUsage);
+      return PrintText(Wav2xaHelp());
     case TCommand::Version:
       return PrintText("wav2xa " SONDREL_VERSION "\n");
-    case TCommand::Error:
-      std::fprintf(stderr, "wav2xa: %s (wav2xa --help lists the options)\n", line.Error.c_str());
-      return 2;
+    case TCommand::Error: {
+      const std::string lines = sondrel::options::UsageErrorLines("wav2xa", line.Error);
+      std::fputs(lines.c_str(), stderr);
+      return sondrel::options::kUsageErrorStatus;
+    }
     case TCommand::Encode:
       break;
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "options/usage_errors.h"
 #include "platform/terminal.h"
 #include "tool/src/console.h"
 #include "tool/src/file_streams.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr int kConvertedEverything = 0;
 constexpr int kStopped = 1;
 constexpr int kNotEverythingConverted = 2;
+static_assert(sondrel::options::kUsageErrorStatus == kNotEverythingConverted);
 
 // The text with the platform's line ends.
 std::string WithLineEnds(const std::string& text) {
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
       break;
     }
     case TXa2wavAction::ShowHelp:
-      convertedEverything = ReportText(console, WithLineEnds(kXa2wavHelp), run);
+      convertedEverything = ReportText(console, WithLineEnds(Xa2wavHelp()), run);
       break;
     case TXa2wavAction::ShowVersion:
       convertedEverything = ReportText(console, WithLineEnds(kXa2wavVersion), run);
@@ -76,17 +78,14 @@ int main(int argc, char** argv) {
       // The line comes before the hint, wherever both go.
       if (ReportLine(console, "Incorrect number of parameters.", run)) {
         if (FlushConsole(console)) {
-          WriteError(kXa2wavUsageHint);
+          WriteError(sondrel::options::TryHelpLine("xa2wav"));
         } else {
           run.Stop = TStopReason::StandardOutputFailed;
         }
       }
       break;
-    case TXa2wavAction::UnknownOption:
-      WriteError("xa2wav: unknown option '" + command.Option + "'\n" + kXa2wavUsageHint);
-      break;
     case TXa2wavAction::BadUsage:
-      WriteError("xa2wav: " + command.Option + "\n" + kXa2wavUsageHint);
+      WriteError(sondrel::options::UsageErrorLines("xa2wav", command.Problem));
       break;
   }
   if (!Stopped(run) && !FlushConsole(console)) {
