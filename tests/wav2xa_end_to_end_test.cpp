@@ -1257,8 +1257,9 @@ TEST(EncoderTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(output.substr(0, output.find('\n') + 1), c.FirstLine) << c.Argument;
     // A usage line second, and every line fits 80 columns.
     if (c.Argument[1] == 'h' || c.Argument[2] == 'h') {
-      EXPECT_EQ(output.find("\nUsage: wav2xa [options] -o OUTPUT.XA TRACK0.wav [TRACK1.wav]\n"),
-                output.find('\n'))
+      EXPECT_EQ(
+          output.find("\nUsage: wav2xa [OPTION]... -o OUTPUT.XA [--] TRACK0.wav [TRACK1.wav]\n"),
+          output.find('\n'))
           << c.Argument;
       // What is read, as the reader reads it, and --keep.
       for (const char* text : {"integer PCM of 8 to 32\n", "float of 32 or 64 bits",

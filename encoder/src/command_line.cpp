@@ -108,9 +108,9 @@ std::string Wav2xaHelp() {
          "Usage: wav2xa [OPTION]... -o OUTPUT.XA [--] TRACK0.wav [TRACK1.wav]\n"
          "       wav2xa [OPTION]... -o OUTPUT.XA --like GAME.XA --keep 0|1 TRACK.wav\n" +
          options::HelpLine("TRACK0.wav, TRACK1.wav",
-                           "WAV files (RIFF/WAVE or RF64): integer PCM of 8 to\n"
-                           "32 bits or float of 32 or 64 bits (also extensible),\n"
-                           "mono or stereo; - reads one from standard input") +
+                           "WAV files (RIFF/WAVE or RF64): integer PCM of 8 to 32\n"
+                           "bits or float of 32 or 64 bits (also extensible), mono\n"
+                           "or stereo; - reads one from standard input") +
          options::OptionLines(kWav2xaOptions) +
          options::HelpLine("--", "take every later argument as a WAV file") +
          "With --like, one line on standard error gives the loudness of the template's\n"
