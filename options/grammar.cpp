@@ -73,8 +73,9 @@ void ReadBundle(TReading& reading, const std::string& argument) {
     if (option == nullptr) {
       // One byte of a multibyte character would name half a character.
       const bool ascii = static_cast<unsigned char>(c) < 0x80;
-      Fail(reading, TGrammarProblem::UnknownOption,
-           "-" + (ascii ? std::string(1, c) : argument.substr(letter)));
+      std::string offender = "-";
+      offender.append(argument, letter, ascii ? 1 : std::string::npos);
+      Fail(reading, TGrammarProblem::UnknownOption, std::move(offender));
       return;
     }
     const std::string spelling = {'-', c};
