@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "codec/little_endian.h"
@@ -166,11 +167,6 @@ bool Resamplable(int64_t rate) {
   return rate >= kMinResampleRate && rate <= kMaxResampleRate;
 }
 
-void Notice(const std::string& text) {
-  const std::string line = "wav2xa: " + text + "\n";
-  platform::WriteStandardError(line.data(), line.size());
-}
-
 // The loudness of the template's track that stands for this input's: the
 // same slot, or else the other one.
 TLoudness TemplateTrackLoudness(const std::string& path, const codec::XaHeader& header,
@@ -190,9 +186,10 @@ TLoudness TemplateTrackLoudness(const std::string& path, const codec::XaHeader& 
 
 // Measures an input against the template's track of its slot, as it will
 // sound at the output's rate, matches its loudness when asked, and brings it
-// to that rate, each said on standard error.
+// to that rate, each said in a notice.
 TEncodeOutcome AdjustSound(const TOptions& options, const codec::XaHeader& header, int input,
-                           int slot, int64_t inputRate, TStereoSamples& samples) {
+                           int slot, int64_t inputRate, TStereoSamples& samples,
+                           std::vector<std::string>& notices) {
   const std::string name = InputName(options.Inputs[input]);
   double gain = 1;
   bool matched = false;
@@ -203,7 +200,7 @@ TEncodeOutcome AdjustSound(const TOptions& options, const codec::XaHeader& heade
         inputRate == header.SampleRate
             ? MeasureLoudness(samples, inputRate)
             : MeasureResampledLoudness(samples, inputRate, header.SampleRate);
-    Notice(
+    notices.push_back(
         LoudnessNotice(options.Like + "#" + std::to_string(templateTrack), target, name, loudness));
     if (options.MatchLoudness) {
       gain = LoudnessGain(loudness, target);
@@ -217,13 +214,13 @@ TEncodeOutcome AdjustSound(const TOptions& options, const codec::XaHeader& heade
     if (result.Failed) {
       return RateMismatch(TRunProblem::ResampleFailed, name, inputRate, "", header.SampleRate);
     }
-    Notice(ResampledNotice(name, inputRate, header.SampleRate,
-                           options.MatchLoudness ? TResampled{} : result));
+    notices.push_back(ResampledNotice(name, inputRate, header.SampleRate,
+                                      options.MatchLoudness ? TResampled{} : result));
   } else if (gain != 1) {
     result = ScaleTrack(samples, gain);
   }
   if (options.MatchLoudness) {
-    Notice(MatchedNotice(name, matched, gain, result));
+    notices.push_back(MatchedNotice(name, matched, gain, result));
   }
   return {};
 }
@@ -237,9 +234,7 @@ std::vector<uint8_t> PcmPayload(const TStereoSamples& samples) {
   return bytes;
 }
 
-}  // namespace
-
-TEncodeOutcome EncodeFiles(const TOptions& options) {
+TEncodeOutcome EncodeNoting(const TOptions& options, std::vector<std::string>& notices) {
   TEncodeOutcome outcome = CheckOutputName(options);
   if (outcome.Problem != TRunProblem::None) {
     return outcome;
@@ -265,9 +260,8 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     if (outcome.Problem != TRunProblem::None) {
       return outcome;
     }
-    for (const std::string& notice : WavNotices(InputName(path), input.Format)) {
-      const std::string line = "wav2xa: " + notice + "\n";
-      platform::WriteStandardError(line.data(), line.size());
+    for (std::string& notice : WavNotices(InputName(path), input.Format)) {
+      notices.push_back(std::move(notice));
     }
   }
   // The output's rate: the template's, --rate, or else the first input's; an
@@ -333,7 +327,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       }
       CloseInput(input);
       outcome = AdjustSound(options, header, track, SlotOf(options, track), input.Format.SampleRate,
-                            samples);
+                            samples, notices);
       if (outcome.Problem != TRunProblem::None) {
         return outcome;
       }
@@ -373,6 +367,15 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       return Failure(TRunProblem::MoveFailed, options.Output);
   }
   return Failure(TRunProblem::WriteFailed, options.Output);
+}
+
+}  // namespace
+
+TEncodeOutcome EncodeFiles(const TOptions& options) {
+  std::vector<std::string> notices;
+  TEncodeOutcome outcome = EncodeNoting(options, notices);
+  outcome.Notices = std::move(notices);
+  return outcome;
 }
 
 }  // namespace sondrel::encoder

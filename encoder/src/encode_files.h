@@ -37,6 +37,9 @@ enum class TRunProblem {
 
 struct TEncodeOutcome {
   TRunProblem Problem = TRunProblem::None;
+  // What the run had to say on its way, in order, each without the
+  // program's name: told before the problem, if any.
+  std::vector<std::string> Notices;
   std::string File;
   std::string OtherFile;
   TWavOutcome Wav;

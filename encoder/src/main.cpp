@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
   // The temporary output goes with the program, at whatever moment it ends.
   RemoveLiveTemporariesOnSignals();
   const TEncodeOutcome outcome = EncodeFiles(line.Options);
+  for (const std::string& notice : outcome.Notices) {
+    const std::string text = "wav2xa: " + notice + "\n";
+    WriteStandardError(text.data(), text.size());
+  }
   if (outcome.Problem != TRunProblem::None) {
     std::fprintf(stderr, "wav2xa: %s\n", RunProblemText(outcome).c_str());
     return 1;
