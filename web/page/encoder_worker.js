@@ -103,7 +103,8 @@ function encoderCalls(module) {
 // Searches every track's blocks on the pool: ranges of whole blocks in the
 // file's order, each handed to the next worker that is free, two at a time,
 // so that none waits for the next; their blocks go where the whole track's
-// would be. The bar and the time left move as ranges come back.
+// would be. The bar and the time left move as ranges come back, as the
+// module counts them.
 function encodeBlocks(module, ports, quality, post) {
   const { number, call } = encoderCalls(module);
   const blockSize = number("SondrelEncodeBlockSize");
@@ -121,7 +122,6 @@ function encodeBlocks(module, ports, quality, post) {
   }
   const started = performance.now();
   let next = 0;
-  let done = 0;
   let running = 0;
   let failed = false;
   return new Promise((resolve, reject) => {
@@ -152,10 +152,8 @@ function encodeBlocks(module, ports, quality, post) {
         const { track, first, count } = ranges[data.index];
         const payload = number("SondrelEncodePayload", track) >>> 0;
         module.HEAPU8.set(data.blocks, payload + first * blockSize);
-        done += count;
-        const seconds = (performance.now() - started) / 1000;
-        const left = call("SondrelTimeLeft", "string", ["number", "number", "number"], [seconds, done, total]);
-        post({ type: protocol.progress, percent: Math.floor((100 * done) / total), left });
+        const percent = number("SondrelEncodeBlocksDone", count, (performance.now() - started) / 1000);
+        post({ type: protocol.progress, percent, left: call("SondrelEncodeTimeLeft", "string") });
         give(port);
         if (running === 0 && next >= ranges.length) {
           resolve();
@@ -185,6 +183,8 @@ export async function encode(module, message, post) {
     return folder + name;
   };
   const readFile = (file) => new Uint8Array(reader.readAsArrayBuffer(file));
+  const readWav = (track, path, name) =>
+    call("SondrelEncodeReadWav", "number", ["number", "string", "string"], [track, path, name]);
   const notice = () => {
     if (line() !== "") {
       post({ type: protocol.notice, line: line() });
@@ -192,7 +192,11 @@ export async function encode(module, message, post) {
   };
   try {
     const likePath = like ? put(encoderFolders[2], like.name, readFile(like)) : "";
-    const begun = call("SondrelEncodeBegin", "number", ["string", "number"], [likePath, quality]);
+    const begun = call("SondrelEncodeBegin", "number", ["string", "string", "number"], [
+      likePath,
+      like ? like.name : "",
+      quality,
+    ]);
     if (likePath) {
       FS.unlink(likePath);
     }
@@ -210,7 +214,7 @@ export async function encode(module, message, post) {
         continue;
       }
       const path = put(encoderFolders[track], file.name, readFile(file));
-      const read = call("SondrelEncodeReadWav", "number", ["number", "string"], [track, path]);
+      const read = readWav(track, path, file.name);
       FS.unlink(path);
       if (read === wavRefused) {
         refuse();
@@ -231,7 +235,7 @@ export async function encode(module, message, post) {
       }
       for (const { track, channels } of decoded.tracks) {
         const path = put(encoderFolders[track], inputs[track].name, floatWav(channels, rate));
-        const read = call("SondrelEncodeReadWav", "number", ["number", "string"], [track, path]);
+        const read = readWav(track, path, inputs[track].name);
         FS.unlink(path);
         if (read !== wavRead) {
           refuse();

@@ -58,6 +58,9 @@ struct TPageEncoding {
   int32_t TargetRate = 0;  // the template's, or the first WAV file's
   TPageTrack Tracks[2];
   int TrackCount = 0;
+  // The blocks that the pool has searched, and the seconds it took so far.
+  int64_t BlocksDone = 0;
+  double SearchSeconds = 0;
   std::vector<uint8_t> File;
 };
 
@@ -107,11 +110,6 @@ std::string TemplateLine(const std::string& file, const encoder::TTemplateOutcom
   return file + ": cannot serve as the form to take";
 }
 
-// The file's name as the user knows it: the last part of its path.
-std::string NameOf(const std::string& path) {
-  return path.substr(path.find_last_of('/') + 1);
-}
-
 // Files that wav2xa does not read but the browser may decode: those that are
 // no WAV files at all, and WAV files of a kind it cannot read.
 bool ForTheBrowser(encoder::TWavProblem problem) {
@@ -127,6 +125,18 @@ bool ForTheBrowser(encoder::TWavProblem problem) {
   }
 }
 
+// The IMA ADPCM blocks of every track together, which the progress counts.
+int64_t AllBlocks() {
+  if (gEncoding.Header.Compression != codec::CompressionImaAdpcm) {
+    return 0;
+  }
+  int64_t blocks = 0;
+  for (const TPageTrack& track : gEncoding.Tracks) {
+    blocks += static_cast<int64_t>(track.Payload.size()) / gEncoding.Header.BlockSize;
+  }
+  return blocks;
+}
+
 void ReleaseEncoding() {
   gEncoding = TPageEncoding();
 }
@@ -136,9 +146,9 @@ void ReleaseEncoding() {
 extern "C" {
 
 // Starts an encoding in the form of the template at the path like (empty:
-// none) at quality 0 to 3 (fast, good, best, PCM); 0, or 1 when the template
-// is refused (SondrelEncodeLine).
-EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality) {
+// none), which the user knows as likeName, at quality 0 to 3 (fast, good,
+// best, PCM); 0, or 1 when the template is refused (SondrelEncodeLine).
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, const char* likeName, int quality) {
   ReleaseEncoding();
   gLine.clear();
   const bool pcm = quality == kPcmQuality;
@@ -151,32 +161,33 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality) {
   }
   platform::TFile file;
   if (!platform::OpenFileForReading(file, like)) {
-    return Refuse(encoder::TRunProblem::CannotOpen, NameOf(like));
+    return Refuse(encoder::TRunProblem::CannotOpen, likeName);
   }
   const encoder::TTemplateOutcome read = encoder::ReadXaTemplate(
       encoder::FileSource(file, platform::FileLength(file)), gEncoding.Header);
   platform::CloseFile(file);
   if (read.Problem != encoder::TTemplateProblem::None) {
-    gLine = TemplateLine(NameOf(like), read);
+    gLine = TemplateLine(likeName, read);
     return 1;
   }
   gEncoding.TargetRate = gEncoding.Header.SampleRate;
   return 0;
 }
 
-// Reads track's WAV file at path as wav2xa reads it, when it is one of the
+// Reads track's WAV file at path, which the user knows as name, as wav2xa
+// reads it, when it is one of the
 // target rate: kWavRead, with a notice in SondrelEncodeLine where a partial
 // frame was left out. A file of another rate is for the browser's decoder, and
 // so is one that is no WAV file or one of a kind that wav2xa cannot read, which
 // the browser may; a WAV file that wav2xa refuses otherwise is refused. The
 // first WAV file read sets the rate where no template does.
-EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path, const char* name) {
   gLine.clear();
   TPageTrack& into = gEncoding.Tracks[track];
   gEncoding.TrackCount = std::max(gEncoding.TrackCount, track + 1);
   platform::TFile file;
   if (!platform::OpenFileForReading(file, path)) {
-    return Refuse(encoder::TRunProblem::CannotOpen, NameOf(path));
+    return Refuse(encoder::TRunProblem::CannotOpen, name);
   }
   const encoder::TInputBytes source = encoder::FileSource(file, platform::FileLength(file));
   encoder::TWavOutcome read = encoder::ReadWavFormat(source, into.Format);
@@ -192,7 +203,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
   if (read.Problem != encoder::TWavProblem::None) {
     encoder::TEncodeOutcome outcome;
     outcome.Problem = encoder::TRunProblem::BadWav;
-    outcome.File = NameOf(path);
+    outcome.File = name;
     outcome.Wav = read;
     Refuse(outcome);
     if (read.Problem == encoder::TWavProblem::TooShort ||
@@ -205,7 +216,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
     gEncoding.TargetRate = static_cast<int32_t>(into.Format.SampleRate);
   }
   if (into.Format.DroppedBytes != 0) {
-    gLine = encoder::DroppedBytesNotice(NameOf(path), into.Format.DroppedBytes);
+    gLine = encoder::DroppedBytesNotice(name, into.Format.DroppedBytes);
   }
   return kWavRead;
 }
@@ -336,11 +347,19 @@ EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeLine() {
   return gLine.c_str();
 }
 
-// The time left as wav2xa's progress line tells it ("1:05 left"); empty
-// while nothing is done.
-EMSCRIPTEN_KEEPALIVE const char* SondrelTimeLeft(double seconds, double done, double total) {
-  gTimeLeft =
-      encoder::TimeLeftText(seconds, static_cast<int64_t>(done), static_cast<int64_t>(total));
+// Counts blocks more blocks searched, seconds after the search began: the
+// share of all the tracks' blocks done, in per cent, as wav2xa's line has it.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeBlocksDone(double blocks, double seconds) {
+  gEncoding.BlocksDone += static_cast<int64_t>(blocks);
+  gEncoding.SearchSeconds = seconds;
+  const int64_t total = AllBlocks();
+  return total > 0 ? static_cast<int>(100 * gEncoding.BlocksDone / total) : 100;
+}
+
+// The time left at that pace, as wav2xa's progress line tells it ("1:05
+// left"); empty while nothing is done, and once everything is.
+EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeTimeLeft() {
+  gTimeLeft = encoder::TimeLeftText(gEncoding.SearchSeconds, gEncoding.BlocksDone, AllBlocks());
   return gTimeLeft.c_str();
 }
 
