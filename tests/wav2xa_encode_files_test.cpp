@@ -93,7 +93,7 @@ TEST_P(EncodeFilesNotices, ComeBackInTheOutcome) {
     options.Inputs.push_back(folder.Path + input);
   }
   TCaughtStandardError standardError;
-  const TEncodeOutcome outcome = EncodeFiles(options);
+  const TEncodeOutcome outcome = EncodeFiles(options, nullptr);
   EXPECT_EQ(standardError.Text(), "");
   EXPECT_EQ(outcome.Problem, c.Problem);
   std::vector<std::string> expected;

@@ -234,7 +234,8 @@ std::vector<uint8_t> PcmPayload(const TStereoSamples& samples) {
   return bytes;
 }
 
-TEncodeOutcome EncodeNoting(const TOptions& options, std::vector<std::string>& notices) {
+TEncodeOutcome EncodeNoting(const TOptions& options, TProgressSink progressSink,
+                            std::vector<std::string>& notices) {
   TEncodeOutcome outcome = CheckOutputName(options);
   if (outcome.Problem != TRunProblem::None) {
     return outcome;
@@ -300,10 +301,12 @@ TEncodeOutcome EncodeNoting(const TOptions& options, std::vector<std::string>& n
   }
 
   TProgress progress;
-  const bool showProgress = !options.Quiet && header.Compression == codec::CompressionImaAdpcm &&
+  const bool showProgress = progressSink != nullptr && !options.Quiet &&
+                            header.Compression == codec::CompressionImaAdpcm &&
                             totalFrames > kProgressSeconds * rate &&
                             platform::StandardErrorIsTerminal();
   if (showProgress) {
+    progress.Show = progressSink;
     progress.Label = ProgressLabel(options.Output, platform::StandardErrorColumns());
     for (int track = 0; track < tracks; ++track) {
       progress.Total += AdpcmBlockCount(outputFrames[track], header.BlockSize);
@@ -371,9 +374,9 @@ TEncodeOutcome EncodeNoting(const TOptions& options, std::vector<std::string>& n
 
 }  // namespace
 
-TEncodeOutcome EncodeFiles(const TOptions& options) {
+TEncodeOutcome EncodeFiles(const TOptions& options, TProgressSink progressSink) {
   std::vector<std::string> notices;
-  TEncodeOutcome outcome = EncodeNoting(options, notices);
+  TEncodeOutcome outcome = EncodeNoting(options, progressSink, notices);
   outcome.Notices = std::move(notices);
   return outcome;
 }

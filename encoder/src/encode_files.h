@@ -8,6 +8,7 @@
 
 #include "encoder/src/command_line.h"
 #include "encoder/src/loudness.h"
+#include "encoder/src/progress.h"
 #include "encoder/src/resample.h"
 #include "encoder/src/wav_reader.h"
 #include "encoder/src/xa_writer.h"
@@ -48,7 +49,9 @@ struct TEncodeOutcome {
   int64_t OtherValue = 0;
 };
 
-TEncodeOutcome EncodeFiles(const TOptions& options);
+// progressSink takes the progress line's text when the run shows one (on a
+// terminal, for a long input); null: no progress line.
+TEncodeOutcome EncodeFiles(const TOptions& options, TProgressSink progressSink);
 
 // The line that says a WAV file's partial last frame is left out, without the
 // program's name.
