@@ -2,11 +2,11 @@
 // a short excerpt, the SNR that each effort reaches when its blocks are
 // decoded by the converter, and the seconds it took.
 // Usage: search_ceiling <excerpt.wav> [effort...]; an effort is
-// kept,small,large,paths[,near,margin] (the fields of TSearchEffort),
-// wN[,B] (the vector search over N step indexes, B paths each) or fast,
-// good, best. Without efforts: the ceiling, a search widened step by step
-// until a step adds under 0.01 dB (or up to PATHS paths per step index,
-// default 64), then each quality and its distance from it.
+// kept,small,large,paths[,near,margin] (the fields of TGeneralEffort, the
+// general trellis of general_search.h), wN[,B] (wav2xa's vector search over
+// N step indexes, B paths each) or fast, good, best. Without efforts: the ceiling, a search widened
+// step by step until a step adds under 0.01 dB (or up to PATHS paths per step index, default 64),
+// then each quality and its distance from it.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/general_search.h"
 #include "bench/wav_file.h"
 #include "codec/ima_adpcm.h"
 #include "encoder/src/ima_encoder.h"
@@ -28,23 +29,32 @@ using namespace sondrel::encoder;
 namespace {
 
 constexpr int32_t kBlockSize = 2048;
-// The widest search keeps 128 paths per step index: 93 MiB of history for
-// each worker, more than wav2xa allows itself.
+// The vector search's widest history stays far below what a benchmark may take.
 constexpr int64_t kHistoryBudget = int64_t{4} << 30;
 
-bool ParseEffort(const char* text, TSearchEffort& effort) {
+// A search to measure: wav2xa's vector search, or the general trellis.
+struct TCandidate {
+  bool General = false;
+  TSearchEffort Vector;
+  TGeneralEffort Trellis = {};
+};
+
+bool ParseEffort(const char* text, TCandidate& candidate) {
   if (std::strcmp(text, "fast") == 0 || std::strcmp(text, "good") == 0 ||
       std::strcmp(text, "best") == 0) {
-    effort = EffortOf(text[0] == 'f'   ? TQuality::Fast
-                      : text[0] == 'g' ? TQuality::Good
-                                       : TQuality::Best);
+    candidate.Vector = EffortOf(text[0] == 'f'   ? TQuality::Fast
+                                : text[0] == 'g' ? TQuality::Good
+                                                 : TQuality::Best);
     return true;
   }
   if (text[0] == 'w') {
+    TSearchEffort& effort = candidate.Vector;
     effort.Buckets = 1;
     const bool parsed = std::sscanf(text + 1, "%d,%d", &effort.Window, &effort.Buckets) >= 1;
     return parsed && effort.Window > 0;
   }
+  candidate.General = true;
+  TGeneralEffort& effort = candidate.Trellis;
   long long margin = 0;
   const bool parsed =
       std::sscanf(text, "%d,%d,%d,%d,%d,%lld", &effort.KeptStates, &effort.SmallNeighbours,
@@ -73,11 +83,14 @@ double SnrOf(const TStereoSamples& frames, const std::vector<uint8_t>& track) {
 }
 
 // Encodes the frames with the effort and prints its line; returns the SNR.
-double Measure(const TStereoSamples& frames, const char* name, const TSearchEffort& effort,
+double Measure(const TStereoSamples& frames, const char* name, const TCandidate& candidate,
                double ceiling) {
   const auto start = std::chrono::steady_clock::now();
   const std::vector<uint8_t> track =
-      EncodeAdpcmTrackWith(frames, kBlockSize, effort, ProcessorCount(), nullptr, kHistoryBudget);
+      candidate.General
+          ? EncodeGeneralTrack(frames, kBlockSize, candidate.Trellis, ProcessorCount())
+          : EncodeAdpcmTrackWith(frames, kBlockSize, candidate.Vector, ProcessorCount(), nullptr,
+                                 kHistoryBudget);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
   const double snr = SnrOf(frames, track);
   std::printf("%-20s %.3f dB %9.2f s", name, snr, seconds.count());
@@ -94,8 +107,8 @@ double Measure(const TStereoSamples& frames, const char* name, const TSearchEffo
 // the sign that misses more at magnitude 4 too gave the same SNR to 0.001
 // dB), paths apart by a 256th of their step, and a margin of 8 steps squared
 // (no margin gave the same SNR at 4 paths).
-TSearchEffort Widest(int paths) {
-  return {89, 4, 4, paths, 8, 512};
+TCandidate Widest(int paths) {
+  return {.General = true, .Vector = {}, .Trellis = {89, 4, 4, paths, 8, 512}};
 }
 
 }  // namespace
@@ -107,7 +120,7 @@ int main(int argc, char** argv) {
     argv += 2;
     argc -= 2;
   }
-  if (argc < 2 || widest < 8 || widest > kMaxSearchPaths) {
+  if (argc < 2 || widest < 8 || widest > kMaxGeneralPaths) {
     std::fputs("usage: search_ceiling [--up-to PATHS] <excerpt.wav> [effort...]\n", stderr);
     return 2;
   }
@@ -118,7 +131,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 2) {
     for (int a = 2; a < argc; ++a) {
-      TSearchEffort effort;
+      TCandidate effort;
       if (!ParseEffort(argv[a], effort)) {
         std::fprintf(stderr, "search_ceiling: not an effort: %s\n", argv[a]);
         return 2;
@@ -140,7 +153,7 @@ int main(int argc, char** argv) {
   std::printf("ceiling %.3f dB, %s\n", ceiling,
               settled ? "settled" : "not settled: the last doubling added 0.01 dB or more");
   for (const char* quality : {"fast", "good", "best"}) {
-    TSearchEffort effort;
+    TCandidate effort;
     ParseEffort(quality, effort);
     Measure(frames, quality, effort, ceiling);
   }

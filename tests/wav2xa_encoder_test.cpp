@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -156,11 +157,39 @@ std::vector<int16_t> Chord(int frames) {
   return samples;
 }
 
+// The squared error of choosing each code alone, the one whose decoding lies
+// nearest the sample, from the header step index that does best.
+int64_t OneCodeAtATimeError(const std::vector<int16_t>& target) {
+  int64_t best = INT64_MAX;
+  for (int start = 0; start <= kMaxStepIndex; ++start) {
+    AdpcmChannelState state = {
+        .Predictor = target[0], .StepIndex = static_cast<uint8_t>(start), .Reserved = 0};
+    int64_t error = 0;
+    for (size_t t = 1; t < target.size(); ++t) {
+      AdpcmChannelState nearest = state;
+      int64_t nearestMiss = INT64_MAX;
+      for (uint8_t code = 0; code < 16; ++code) {
+        AdpcmChannelState next = state;
+        DecodeNibble(next, code);
+        const int64_t miss = std::abs(target[t] - next.Predictor);
+        if (miss < nearestMiss) {
+          nearest = next;
+          nearestMiss = miss;
+        }
+      }
+      state = nearest;
+      error += nearestMiss * nearestMiss;
+    }
+    best = std::min(best, error);
+  }
+  return best;
+}
+
 // The search over the samples ahead must beat choosing one code at a time,
 // and each quality must give clearly more than the one below it.
 TEST(EncoderTest, MoreSearchGivesMoreQuality) {
   const std::vector<int16_t> samples = Chord(2041 * 4);
-  const auto snrOf = [&](const TSearchEffort& effort) {
+  const auto snrOf = [&](const auto& errorOf) {
     double signal = 0;
     double noise = 0;
     for (size_t start = 0; start + 2041 <= samples.size() / 2; start += 2041) {
@@ -170,17 +199,22 @@ TEST(EncoderTest, MoreSearchGivesMoreQuality) {
           target.push_back(samples[2 * f + c]);
           signal += static_cast<double>(samples[2 * f + c]) * samples[2 * f + c];
         }
-        noise += static_cast<double>(EncodeChannelBlock(target.data(), 2041, effort).SquaredError);
+        noise += static_cast<double>(errorOf(target));
       }
     }
     return 10 * std::log10(signal / noise);
   };
-  const double oneAtATime =
-      snrOf({.KeptStates = 1, .SmallNeighbours = 0, .LargeCodes = 4, .PathsPerIndex = 1});
-  const double fast = snrOf(EffortOf(TQuality::Fast));
-  const double good = snrOf(EffortOf(TQuality::Good));
-  const double best = snrOf(EffortOf(TQuality::Best));
-  // Measured: 44.71, 45.52, 45.72 and 46.05 dB.
+  const auto searched = [&](TQuality quality) {
+    return snrOf([&](const std::vector<int16_t>& target) {
+      return EncodeChannelBlock(target.data(), static_cast<int>(target.size()), EffortOf(quality))
+          .SquaredError;
+    });
+  };
+  const double oneAtATime = snrOf(OneCodeAtATimeError);
+  const double fast = searched(TQuality::Fast);
+  const double good = searched(TQuality::Good);
+  const double best = searched(TQuality::Best);
+  // Measured: 44.77, 45.52, 45.72 and 46.05 dB.
   EXPECT_GT(fast, oneAtATime + 0.5);
   EXPECT_GT(good, fast + 0.1);
   EXPECT_GT(best, good + 0.15);

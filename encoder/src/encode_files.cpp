@@ -1,6 +1,7 @@
 #include "encoder/src/encode_files.h"
 
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "codec/little_endian.h"
@@ -165,11 +166,6 @@ bool Resamplable(int64_t rate) {
   return rate >= kMinResampleRate && rate <= kMaxResampleRate;
 }
 
-void Notice(const std::string& text) {
-  const std::string line = "wav2xa: " + text + "\n";
-  platform::WriteStandardError(line.data(), line.size());
-}
-
 // The loudness of the template's track that stands for this input's: the
 // same slot, or else the other one.
 TLoudness TemplateTrackLoudness(const std::string& path, const codec::XaHeader& header,
@@ -189,11 +185,11 @@ TLoudness TemplateTrackLoudness(const std::string& path, const codec::XaHeader& 
 
 // Measures an input against the template's track of its slot, as it will
 // sound at the output's rate, matches its loudness when asked, and brings it
-// to that rate, each said on standard error. The template's tracks are where
-// its own header, read before the output's layout, puts them.
+// to that rate, each said in a notice. The template's tracks are where its
+// own header, read before the output's layout, puts them.
 TEncodeOutcome AdjustInput(const TOptions& options, const codec::XaHeader& templateHeader,
                            const codec::XaHeader& header, int input, int slot, int64_t inputRate,
-                           TStereoSamples& samples) {
+                           TStereoSamples& samples, std::vector<std::string>& notices) {
   const std::string name = InputName(options.Inputs[input]);
   TSoundPlan plan;
   plan.From = inputRate;
@@ -205,9 +201,9 @@ TEncodeOutcome AdjustInput(const TOptions& options, const codec::XaHeader& templ
     plan.MatchLoudness = options.MatchLoudness;
   }
   const TSoundAdjustment adjustment = AdjustSound(plan, samples);
-  for (const std::string& line :
+  for (std::string& line :
        SoundNotices(options.Like + "#" + std::to_string(templateTrack), name, plan, adjustment)) {
-    Notice(line);
+    notices.push_back(std::move(line));
   }
   if (adjustment.Failed) {
     return RateMismatch(TRunProblem::ResampleFailed, name, inputRate, "", header.SampleRate);
@@ -224,9 +220,8 @@ std::vector<uint8_t> PcmPayload(const TStereoSamples& samples) {
   return bytes;
 }
 
-}  // namespace
-
-TEncodeOutcome EncodeFiles(const TOptions& options) {
+TEncodeOutcome EncodeNoting(const TOptions& options, TProgressSink progressSink,
+                            std::vector<std::string>& notices) {
   TEncodeOutcome outcome = CheckOutputName(options);
   if (outcome.Problem != TRunProblem::None) {
     return outcome;
@@ -253,9 +248,8 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
     if (outcome.Problem != TRunProblem::None) {
       return outcome;
     }
-    for (const std::string& notice : WavNotices(InputName(path), input.Format)) {
-      const std::string line = "wav2xa: " + notice + "\n";
-      platform::WriteStandardError(line.data(), line.size());
+    for (std::string& notice : WavNotices(InputName(path), input.Format)) {
+      notices.push_back(std::move(notice));
     }
   }
   // The output's rate: the template's, --rate, or else the first input's; an
@@ -294,10 +288,12 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
   }
 
   TProgress progress;
-  const bool showProgress = !options.Quiet && header.Compression == codec::CompressionImaAdpcm &&
+  const bool showProgress = progressSink != nullptr && !options.Quiet &&
+                            header.Compression == codec::CompressionImaAdpcm &&
                             totalFrames > kProgressSeconds * rate &&
                             platform::StandardErrorIsTerminal();
   if (showProgress) {
+    progress.Show = progressSink;
     progress.Label = ProgressLabel(options.Output, platform::StandardErrorColumns());
     for (int track = 0; track < tracks; ++track) {
       progress.Total += AdpcmBlockCount(outputFrames[track], header.BlockSize);
@@ -321,7 +317,7 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       }
       CloseInput(input);
       outcome = AdjustInput(options, templateHeader, header, track, SlotOf(options, track),
-                            input.Format.SampleRate, samples);
+                            input.Format.SampleRate, samples, notices);
       if (outcome.Problem != TRunProblem::None) {
         return outcome;
       }
@@ -361,6 +357,15 @@ TEncodeOutcome EncodeFiles(const TOptions& options) {
       return Failure(TRunProblem::MoveFailed, options.Output);
   }
   return Failure(TRunProblem::WriteFailed, options.Output);
+}
+
+}  // namespace
+
+TEncodeOutcome EncodeFiles(const TOptions& options, TProgressSink progressSink) {
+  std::vector<std::string> notices;
+  TEncodeOutcome outcome = EncodeNoting(options, progressSink, notices);
+  outcome.Notices = std::move(notices);
+  return outcome;
 }
 
 }  // namespace sondrel::encoder

@@ -8,6 +8,7 @@
 
 #include "encoder/src/adjust_sound.h"
 #include "encoder/src/command_line.h"
+#include "encoder/src/progress.h"
 #include "encoder/src/wav_reader.h"
 #include "encoder/src/xa_writer.h"
 
@@ -36,6 +37,9 @@ enum class TRunProblem {
 
 struct TEncodeOutcome {
   TRunProblem Problem = TRunProblem::None;
+  // What the run had to say on its way, in order, each without the
+  // program's name: told before the problem, if any.
+  std::vector<std::string> Notices;
   std::string File;
   std::string OtherFile;
   TWavOutcome Wav;
@@ -44,7 +48,9 @@ struct TEncodeOutcome {
   int64_t OtherValue = 0;
 };
 
-TEncodeOutcome EncodeFiles(const TOptions& options);
+// progressSink takes the progress line's text when the run shows one (on a
+// terminal, for a long input); null: no progress line.
+TEncodeOutcome EncodeFiles(const TOptions& options, TProgressSink progressSink);
 
 // The line that says a WAV file's partial last frame is left out, without the
 // program's name.

@@ -16,33 +16,14 @@ struct TProgress;
 
 enum class TQuality { Fast, Good, Best };
 
-// How hard the search works; one row per quality.
+// The search of one quality: the vector search (window_search.h) over Window
+// step indexes around the cheapest, with Buckets paths per step index.
 struct TSearchEffort {
-  int KeptStates;  // the cheapest step indexes extended from one sample to the next
-  // Codes tried from each of their paths: the nearest small one (magnitude 0
-  // to 3) with this many neighbours on each side, and the four large
-  // magnitudes towards the target.
-  int SmallNeighbours;
-  int LargeCodes;  // around the nearest large magnitude; 4: all of them
-  // Paths kept per step index, 1 to kMaxSearchPaths, rounded up to a power of
-  // two; a path within step >> NearShift of a cheaper one of its index is
-  // dropped (16: only one of the same predictor).
-  int PathsPerIndex;
-  int NearShift = 16;
-  // Paths dearer than the cheapest by more than Margin x step^2 / 64, the
-  // step of the cheapest, are not extended; 0: no margin.
-  int64_t Margin = 0;
-  // When not 0: the vector search instead, over this many step indexes
-  // around the cheapest, with Buckets paths per step index (1, 2, 4 or 8); the
-  // fields above are unused.
-  int Window = 0;
-  int Buckets = 1;
+  int Window = 16;
+  int Buckets = 1;  // 1, 2, 4 or 8
 };
 
 TSearchEffort EffortOf(TQuality quality);
-
-// The most paths per step index that the search keeps.
-constexpr int kMaxSearchPaths = 128;
 
 // The largest block the search serves: its memory grows with the block.
 constexpr int32_t kMaxBlockSize = 65536;

@@ -15,13 +15,18 @@ using namespace sondrel::encoder;
 
 namespace {
 
-// Prints the text with the platform's line ends; a standard output that is
-// closed, full or a pipe without reader gets one line on standard error.
-int PrintText(const std::string& text) {
+std::string WithNativeLineEnds(const std::string& text) {
   std::string lines;
   for (const char c : text) {
     lines += c == '\n' ? NativeLineEnd() : std::string(1, c);
   }
+  return lines;
+}
+
+// Prints the text with the platform's line ends; a standard output that is
+// closed, full or a pipe without reader gets one line on standard error.
+int PrintText(const std::string& text) {
+  const std::string lines = WithNativeLineEnds(text);
   if (WriteStandardOutput(lines.data(), lines.size())) {
     return 0;
   }
@@ -31,6 +36,12 @@ int PrintText(const std::string& text) {
   outcome.Value = LastSystemError();
   std::fprintf(stderr, "wav2xa: %s\n", RunProblemText(outcome).c_str());
   return 1;
+}
+
+// The progress line's text, at once, its end in the platform's line end.
+void ShowProgress(const std::string& text) {
+  const std::string shown = WithNativeLineEnds(text);
+  WriteStandardError(shown.data(), shown.size());
 }
 
 }  // namespace
@@ -55,7 +66,11 @@ int main(int argc, char** argv) {
   }
   // The temporary output goes with the program, at whatever moment it ends.
   RemoveLiveTemporariesOnSignals();
-  const TEncodeOutcome outcome = EncodeFiles(line.Options);
+  const TEncodeOutcome outcome = EncodeFiles(line.Options, ShowProgress);
+  for (const std::string& notice : outcome.Notices) {
+    const std::string text = "wav2xa: " + notice + "\n";
+    WriteStandardError(text.data(), text.size());
+  }
   if (outcome.Problem != TRunProblem::None) {
     std::fprintf(stderr, "wav2xa: %s\n", RunProblemText(outcome).c_str());
     return 1;

@@ -47,14 +47,19 @@ void ShowProgressLine(TProgress& progress) {
   const auto now = std::chrono::steady_clock::now();
   progress.ShownPercent = percent;
   const double taken = std::chrono::duration<double>(now - progress.Started).count();
-  const std::string left = TimeLeftText(taken, done, progress.Total);
-  // The trailing spaces wipe a longer line shown before.
-  std::fprintf(stderr, "\r%s: %3d%%%s%-16s", progress.Label.c_str(), percent,
-               left.empty() ? "" : ", ", left.c_str());
-  std::fflush(stderr);
+  progress.Show(
+      ProgressLineText(progress.Label, percent, TimeLeftText(taken, done, progress.Total)));
 }
 
 }  // namespace
+
+std::string ProgressLineText(const std::string& label, int percent, const std::string& left) {
+  // The trailing spaces wipe a longer line shown before.
+  char text[64];
+  std::snprintf(text, sizeof text, ": %3d%%%s%-16s", percent, left.empty() ? "" : ", ",
+                left.c_str());
+  return "\r" + label + text;
+}
 
 std::string ProgressLabel(const std::string& output, int columns) {
   // The last column stays free: a terminal may wrap a row that fills it.
@@ -94,8 +99,7 @@ void ReportProgress(TProgress& progress) {
 void EndProgress(TProgress& progress) {
   progress.Done.store(progress.Total, std::memory_order_relaxed);
   ReportProgress(progress);
-  std::fputs("\n", stderr);
-  std::fflush(stderr);
+  progress.Show("\n");
 }
 
 }  // namespace sondrel::encoder

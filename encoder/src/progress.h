@@ -8,7 +8,12 @@
 
 namespace sondrel::encoder {
 
+// Where the line's text goes: the caller's, so that nothing below main
+// writes to the terminal. It is called by one thread at a time.
+using TProgressSink = void (*)(const std::string& text);
+
 struct TProgress {
+  TProgressSink Show = nullptr;
   std::string Label;
   int64_t Total = 0;  // jobs
   std::atomic<int64_t> Done{0};
@@ -20,12 +25,17 @@ struct TProgress {
   std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
 };
 
-// Rewrites the line when the percentage has changed: the percentage and,
-// once some work is done, the time left. Any thread may call it; a call made
-// while another reports returns at once.
+// Rewrites the line through Show when the percentage has changed: the
+// percentage and, once some work is done, the time left. Any thread may call
+// it; a call made while another reports returns at once.
 void ReportProgress(TProgress& progress);
 // Ends the line.
 void EndProgress(TProgress& progress);
+
+// The text that rewrites the line: back to its start, the label, the
+// percentage and the time left (left may be empty), blanking a longer line
+// shown before.
+std::string ProgressLineText(const std::string& label, int percent, const std::string& left);
 
 // The label of the progress line for the output file on a terminal of this
 // many columns (0: unknown, taken as 80): the name shortened in its middle,

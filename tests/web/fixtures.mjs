@@ -13,7 +13,9 @@ export const webBuild = resolve(top, process.env.SONDREL_WEB_BUILD || "build/web
 export const xa2wav = join(nativeBuild, "tool/xa2wav");
 export const wav2xa = join(nativeBuild, "encoder/wav2xa");
 export const pagePath = join(webBuild, "sondrel.html");
-export const modulePath = join(webBuild, "web/sondrel_module.js");
+// The suite's module, with its own calls besides the page's; the page's own.
+export const modulePath = join(webBuild, "web/sondrel_test_module.js");
+export const shippedModulePath = join(webBuild, "web/sondrel_module.js");
 export const samplesFolder = join(top, "samples");
 
 export function freshFolder(label) {

@@ -14,6 +14,8 @@ import {
   freshFolder,
   modulePath,
   nativeConversion,
+  pagePath,
+  shippedModulePath,
   nativeEncoding,
   qualities,
   samplesFolder,
@@ -37,14 +39,12 @@ before(async () => {
     onText: (bytes) => {
       text += new TextDecoder().decode(bytes);
     },
-    onOutputCreated: (output, name) => outputs.set(output, { name, pieces: [], committed: false }),
+    onOutputCreated: (output, name, fileName) => outputs.set(output, { name, fileName, pieces: [], committed: false }),
     onOutputWritten: (output, bytes) => outputs.get(output).pieces.push(bytes.slice()),
     onOutputCommitted: (output) => {
       outputs.get(output).committed = true;
     },
     onOutputClosed: () => {},
-    // The encoder's progress line: not what these cases look at.
-    printErr: () => {},
   });
 });
 after(() => rmSync(work, { recursive: true }));
@@ -130,10 +130,41 @@ describe("the converter in memory", () => {
     assert.ok(module.HEAPU8.length - before <= 4 << 20, "the module's memory grew");
   });
 
+  test("each WAV file comes with its path and its own name", () => {
+    const bytes = readFileSync(join(samplesFolder, "Chord.XA"));
+    for (const path of ["Chord.XA", "Music/Deep/Chord.XA", "ru/Музыка/Chord.XA"]) {
+      const got = convert(bytes, path);
+      assert.deepEqual(
+        got.outputs.map(({ name, fileName }) => [name, fileName]),
+        [0, 1].map((slot) => [`${path}#${slot}.wav`, `Chord.XA#${slot}.wav`]),
+      );
+    }
+  });
+
   test("an input larger than the module's memory is refused, not a crash", () => {
     assert.equal(module._SondrelAllocateInput(5 * 2 ** 30), 0);
     assert.equal(module._SondrelAllocateInput(-1), 0);
     expectSameAsNative(join(samplesFolder, "Tone.XA"));
+  });
+});
+
+describe("the shipped module", () => {
+  // SondrelAllocateInput, SondrelFreeInput and SondrelConvert serve this
+  // suite alone.
+  const suiteCalls = ["_SondrelAllocateInput", "_SondrelFreeInput", "_SondrelConvert"];
+
+  test("holds none of the suite's own calls, nor does the page", async () => {
+    const shipped = await createRequire(import.meta.url)(shippedModulePath)({});
+    assert.equal(typeof shipped._SondrelConvertPageFile, "function");
+    for (const name of suiteCalls) {
+      assert.equal(typeof module[name], "function", `the suite's module lacks ${name}`);
+      assert.equal(shipped[name], undefined, `the shipped module has ${name}`);
+    }
+    const page = readFileSync(pagePath, "utf8");
+    assert.ok(page.includes("SondrelConvertPageFile"), "the page holds no module");
+    for (const name of ["SondrelAllocateInput", "SondrelFreeInput", "SondrelConvert"]) {
+      assert.doesNotMatch(page, new RegExp(`${name}(?!PageFile)`), `sondrel.html holds ${name}`);
+    }
   });
 });
 
@@ -154,20 +185,29 @@ describe("the encoder's steps, as the page's workers take them", () => {
   // The template and the WAV files read; what each read came to.
   function begin({ track0, track1, template, match }, quality) {
     const like = template ? put(folders[2], template) : "";
-    const begun = call("SondrelEncodeBegin", "number", ["string", "number", "number"], [like, quality, match ? 1 : 0]);
+    const begun = call("SondrelEncodeBegin", "number", ["string", "string", "number", "number"], [
+      like,
+      template ? basename(template) : "",
+      quality,
+      match ? 1 : 0,
+    ]);
     if (begun !== 0) {
       return { begun, reads: [] };
     }
     const reads = [track0, track1]
       .filter(Boolean)
-      .map((file, track) => call("SondrelEncodeReadWav", "number", ["number", "string"], [track, put(folders[track], file)]));
+      .map((file, track) =>
+        call("SondrelEncodeReadWav", "number", ["number", "string", "string"], [track, put(folders[track], file), basename(file)]),
+      );
     return { begun, reads };
   }
 
   // The blocks of each track searched in ranges of rangeBlocks blocks, each
-  // as a worker of the pool searches it, into their places; the XA file, and
-  // the lines of what was done to the tracks' sound.
+  // as a worker of the pool searches it, into their places, and counted as
+  // the worker counts them; the XA file, the lines of what was done to the
+  // tracks' sound, and the progress after each range.
   function encodeInRanges(rangeBlocks, quality) {
+    const progress = [];
     assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 0, line());
     const lines = line();
     const blockSize = module._SondrelEncodeBlockSize();
@@ -185,13 +225,33 @@ describe("the encoder's steps, as the page's workers take them", () => {
         const from = module._SondrelRangeBlocks() >>> 0;
         const payload = module._SondrelEncodePayload(track) >>> 0;
         module.HEAPU8.copyWithin(payload + first * blockSize, from, from + size);
+        const percent = call("SondrelEncodeBlocksDone", "number", ["number", "number"], [size / blockSize, progress.length + 1]);
+        progress.push({ percent, left: call("SondrelEncodeTimeLeft", "string", [], []) });
       }
     }
     const size = call("SondrelEncodeFinish", "number", ["string"], ["out.XA"]);
     const at = module._SondrelEncodeFile() >>> 0;
     const bytes = Buffer.from(module.HEAPU8.slice(at, at + size));
     module._SondrelEncodeEnd();
-    return { bytes, lines };
+    return { bytes, lines, progress };
+  }
+
+  // The IMA ADPCM blocks of an XA file's two tracks.
+  const blocksOf = (xa) => (xa.readInt32LE(24) + xa.readInt32LE(28)) / xa.readInt32LE(36);
+
+  // The share done rises to 100 % with the last range, never back; the time
+  // left, one second a range so far, is told until the end, then not.
+  function expectProgress(progress, blocks) {
+    assert.equal(progress.length > 0, blocks > 0);
+    let done = 0;
+    for (const [i, { percent, left }] of progress.entries()) {
+      assert.ok(percent >= done && percent <= 100, `${percent} % after ${done} %`);
+      done = percent;
+      assert.equal(left === "", i === progress.length - 1, `time left "${left}" after range ${i + 1} of ${progress.length}`);
+    }
+    if (blocks > 0) {
+      assert.equal(done, 100);
+    }
   }
 
   test("every quality, one track and two, with and without a template, in ranges of any size: the native wav2xa's bytes", () => {
@@ -230,6 +290,7 @@ describe("the encoder's steps, as the page's workers take them", () => {
           assert.deepEqual(reads, reads.map(() => read), line());
           const got = encodeInRanges(rangeBlocks, quality.value);
           assert.ok(got.bytes.equals(native.bytes), `${quality.name}, ${Object.keys(files)}, ranges of ${rangeBlocks}: not the native bytes`);
+          expectProgress(got.progress, quality.name === "pcm" ? 0 : blocksOf(native.bytes));
         }
       }
     }

@@ -102,7 +102,8 @@ function encoderCalls(module) {
 // Searches every track's blocks on the pool: ranges of whole blocks in the
 // file's order, each handed to the next worker that is free, two at a time,
 // so that none waits for the next; their blocks go where the whole track's
-// would be. The bar and the time left move as ranges come back.
+// would be. The bar and the time left move as ranges come back, as the
+// module counts them.
 function encodeBlocks(module, ports, quality, post) {
   const { number, call } = encoderCalls(module);
   const blockSize = number("SondrelEncodeBlockSize");
@@ -120,7 +121,6 @@ function encodeBlocks(module, ports, quality, post) {
   }
   const started = performance.now();
   let next = 0;
-  let done = 0;
   let running = 0;
   let failed = false;
   return new Promise((resolve, reject) => {
@@ -151,10 +151,8 @@ function encodeBlocks(module, ports, quality, post) {
         const { track, first, count } = ranges[data.index];
         const payload = number("SondrelEncodePayload", track) >>> 0;
         module.HEAPU8.set(data.blocks, payload + first * blockSize);
-        done += count;
-        const seconds = (performance.now() - started) / 1000;
-        const left = call("SondrelTimeLeft", "string", ["number", "number", "number"], [seconds, done, total]);
-        post({ type: protocol.progress, percent: Math.floor((100 * done) / total), left });
+        const percent = number("SondrelEncodeBlocksDone", count, (performance.now() - started) / 1000);
+        post({ type: protocol.progress, percent, left: call("SondrelEncodeTimeLeft", "string") });
         give(port);
         if (running === 0 && next >= ranges.length) {
           resolve();
@@ -184,6 +182,8 @@ export async function encode(module, message, post) {
     return folder + name;
   };
   const readFile = (file) => new Uint8Array(reader.readAsArrayBuffer(file));
+  const readWav = (track, path, name) =>
+    call("SondrelEncodeReadWav", "number", ["number", "string", "string"], [track, path, name]);
   // The module's lines of one step, one notice each.
   const notice = () => {
     for (const text of line().split("\n").filter((text) => text !== "")) {
@@ -196,8 +196,8 @@ export async function encode(module, message, post) {
     const begun = call(
       "SondrelEncodeBegin",
       "number",
-      ["string", "number", "number"],
-      [likePath, quality, matchLoudness ? 1 : 0],
+      ["string", "string", "number", "number"],
+      [likePath, like ? like.name : "", quality, matchLoudness ? 1 : 0],
     );
     if (begun !== 0) {
       refuse();
@@ -213,7 +213,7 @@ export async function encode(module, message, post) {
         continue;
       }
       const path = put(encoderFolders[track], file.name, readFile(file));
-      const read = call("SondrelEncodeReadWav", "number", ["number", "string"], [track, path]);
+      const read = readWav(track, path, file.name);
       FS.unlink(path);
       if (read === wavRefused) {
         refuse();
@@ -232,7 +232,7 @@ export async function encode(module, message, post) {
       }
       for (const { track, channels, rate: decodedRate } of decoded.tracks) {
         const path = put(encoderFolders[track], inputs[track].name, floatWav(channels, decodedRate));
-        const read = call("SondrelEncodeReadWav", "number", ["number", "string"], [track, path]);
+        const read = readWav(track, path, inputs[track].name);
         FS.unlink(path);
         if (read !== wavRead) {
           refuse();

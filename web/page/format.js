@@ -11,10 +11,6 @@ export function sizeText(bytes) {
   return Math.max(1, Math.round(bytes / 1024)) + "\u00a0KB";
 }
 
-export function lastPart(path) {
-  return path.slice(path.lastIndexOf("/") + 1);
-}
-
 // The tree's order of xa2wav -r: each folder's entries sorted by name.
 export function comparePaths(a, b) {
   const x = a.path.split("/");

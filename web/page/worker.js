@@ -99,8 +99,8 @@ const modulePromise = SondrelModule({
   onText(bytes) {
     post({ type: protocol.text, text: textDecoder.decode(bytes) });
   },
-  onOutputCreated(output, name) {
-    outputs.set(output, { name, size: 0, pieces: name === wanted ? [] : null, committed: false });
+  onOutputCreated(output, name, fileName) {
+    outputs.set(output, { name, fileName, size: 0, pieces: name === wanted ? [] : null, committed: false });
     if (streaming) {
       zipEntry = new fflate.ZipPassThrough(name);
       // Made on Unix: as made on MS-DOS (fflate's default), Info-ZIP's unzip
@@ -126,20 +126,14 @@ const modulePromise = SondrelModule({
     outputs.get(output).committed = true;
   },
   onOutputClosed(output) {
-    const { name, size, pieces, committed } = outputs.get(output);
+    const { name, fileName, size, pieces, committed } = outputs.get(output);
     outputs.delete(output);
     if (streaming) {
       zipEntry.push(new Uint8Array(0), true);
       zipEntry = null;
     }
     const blob = committed && pieces ? new Blob(pieces, { type: "audio/wav" }) : null;
-    post({ type: protocol.wav, name, size, committed, blob });
-  },
-  print(text) {
-    post({ type: protocol.notice, line: text });
-  },
-  printErr(text) {
-    post({ type: protocol.notice, line: text });
+    post({ type: protocol.wav, name, fileName, size, committed, blob });
   },
 });
 

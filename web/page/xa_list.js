@@ -3,7 +3,7 @@
 // converter, when it is played or downloaded, and the ZIP streams them all:
 // no WAV file is kept but those the user asked for, so that a game's whole
 // audio folder never sits in memory at once.
-import { plural, lastPart, sizeText } from "./format.js";
+import { plural, sizeText } from "./format.js";
 import { $, announce, saveBlob } from "./page_dom.js";
 import { convertMessage, protocol } from "./protocol.js";
 
@@ -109,7 +109,7 @@ function listingJob(file, path) {
         text += message.text;
         lines.textContent = text;
       } else if (message.type === protocol.wav && message.committed) {
-        addTrack(result, tracks, message.name, message.size);
+        addTrack(result, tracks, message.name, message.fileName, message.size);
       } else if (message.type === protocol.converted) {
         showState(result, message.status !== 0 ? "problem" : "converted");
         job.finish();
@@ -148,7 +148,7 @@ async function trackBlob(result, track) {
       },
     );
     if (!made) {
-      throw new Error(`${lastPart(track.name)} was not made again: has ${result.path} changed?`);
+      throw new Error(`${track.fileName} was not made again: has ${result.path} changed?`);
     }
     track.blob = made;
     track.url = URL.createObjectURL(made);
@@ -165,19 +165,21 @@ function button(className, text, label) {
   return made;
 }
 
-function addTrack(result, list, name, size) {
-  const track = { name, size, blob: null, url: null };
+// name is the WAV file's path, which the converter is asked for again;
+// fileName its own name, which the page shows and saves.
+function addTrack(result, list, name, fileName, size) {
+  const track = { name, fileName, size, blob: null, url: null };
   result.tracks.push(track);
   const item = document.createElement("li");
   item.className = "track";
   item.dataset.name = name;
   const label = document.createElement("span");
   label.className = "track-name";
-  label.textContent = lastPart(name) + " · " + sizeText(size);
-  const play = button("play", "Play", "Play " + lastPart(name));
-  const download = button("download secondary", "Download", "Download " + lastPart(name));
+  label.textContent = fileName + " · " + sizeText(size);
+  const play = button("play", "Play", "Play " + fileName);
+  const download = button("download secondary", "Download", "Download " + fileName);
   const problem = (error) => {
-    label.textContent = `${lastPart(name)}: ${error.message}`;
+    label.textContent = `${fileName}: ${error.message}`;
     announce(label.textContent);
   };
   play.addEventListener("click", async () => {
@@ -187,7 +189,7 @@ function addTrack(result, list, name, size) {
       const player = document.createElement("audio");
       player.controls = true;
       player.src = track.url;
-      player.setAttribute("aria-label", "Player of " + lastPart(name));
+      player.setAttribute("aria-label", "Player of " + fileName);
       play.replaceWith(player);
       player.focus();
       await player.play().catch(() => {});
@@ -199,7 +201,7 @@ function addTrack(result, list, name, size) {
   download.addEventListener("click", async () => {
     download.disabled = true;
     try {
-      saveBlob(await trackBlob(result, track), lastPart(name));
+      saveBlob(await trackBlob(result, track), fileName);
     } catch (error) {
       problem(error);
     }

@@ -15,8 +15,10 @@ EM_JS(double, PageFileRead, (double position, uint8_t* buffer, size_t count), {
   return Module.readPageFile(position,
                              HEAPU8.subarray(buffer >>> 0, (buffer >>> 0) + (count >>> 0)));
 });
-EM_JS(void, PageOutputCreated, (int output, const char* name),
-      { Module.onOutputCreated(output, UTF8ToString(name >>> 0)); });
+// The output's whole name, its path kept for the ZIP, and the file's own
+// name, which the page shows and saves.
+EM_JS(void, PageOutputCreated, (int output, const char* name, const char* fileName),
+      { Module.onOutputCreated(output, UTF8ToString(name >>> 0), UTF8ToString(fileName >>> 0)); });
 EM_JS(void, PageOutputWritten, (int output, const uint8_t* bytes, size_t count), {
   Module.onOutputWritten(output, HEAPU8.subarray(bytes >>> 0, (bytes >>> 0) + (count >>> 0)));
 });
@@ -69,7 +71,8 @@ tool::TByteSink* TPageOutputs::Create(const std::string& name, int& systemError)
     systemError = 0;
     return nullptr;
   }
-  PageOutputCreated(sink->Number, name.c_str());
+  const std::string fileName = name.substr(name.find_last_of('/') + 1);
+  PageOutputCreated(sink->Number, name.c_str(), fileName.c_str());
   return sink;
 }
 

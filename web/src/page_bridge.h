@@ -33,8 +33,9 @@ class TPageTextSink : public tool::TByteSink {
   tool::TIoStatus Write(const void* bytes, size_t count) override;
 };
 
-// WAV files made by the page's script: each output is numbered, its bytes
-// handed over as they are written, and it is kept only once committed.
+// WAV files made by the page's script: each output is numbered and named
+// (its path, and the file's own name), its bytes handed over as they are
+// written, and it is kept only once committed.
 class TPageOutputs : public tool::TOutputFiles {
  public:
   tool::TByteSink* Create(const std::string& name, int& systemError) override;

@@ -49,7 +49,7 @@ encoder::TQuality QualityOf(int quality) {
 }
 
 struct TPageTrack {
-  std::string Path;
+  std::string Name;  // as the user knows the file
   encoder::TWavFormat Format;
   encoder::TStereoSamples Samples;
   std::vector<uint8_t> Payload;
@@ -60,9 +60,13 @@ struct TPageEncoding {
   codec::XaHeader Header = {};
   encoder::TQuality Quality = encoder::TQuality::Good;
   std::string Like;  // the template's path, kept for its loudness
+  std::string LikeName;
   bool MatchLoudness = false;
   TPageTrack Tracks[2];
   int TrackCount = 0;
+  // The blocks that the pool has searched, and the seconds it took so far.
+  int64_t BlocksDone = 0;
+  double SearchSeconds = 0;
   std::vector<uint8_t> File;
 };
 
@@ -112,11 +116,6 @@ std::string TemplateLine(const std::string& file, const encoder::TTemplateOutcom
   return file + ": cannot serve as the form to take";
 }
 
-// The file's name as the user knows it: the last part of its path.
-std::string NameOf(const std::string& path) {
-  return path.substr(path.find_last_of('/') + 1);
-}
-
 // Files that wav2xa does not read but the browser may decode: those that are
 // no WAV files at all, and WAV files of a kind it cannot read.
 bool ForTheBrowser(encoder::TWavProblem problem) {
@@ -130,6 +129,18 @@ bool ForTheBrowser(encoder::TWavProblem problem) {
     default:
       return false;
   }
+}
+
+// The IMA ADPCM blocks of every track together, which the progress counts.
+int64_t AllBlocks() {
+  if (gEncoding.Header.Compression != codec::CompressionImaAdpcm) {
+    return 0;
+  }
+  int64_t blocks = 0;
+  for (const TPageTrack& track : gEncoding.Tracks) {
+    blocks += static_cast<int64_t>(track.Payload.size()) / gEncoding.Header.BlockSize;
+  }
+  return blocks;
 }
 
 void ReleaseEncoding() {
@@ -162,16 +173,19 @@ encoder::TLoudness TemplateLoudness(int& track) {
 extern "C" {
 
 // Starts an encoding in the form of the template at the path like (empty:
-// none) at quality 0 to 3 (fast, good, best, PCM), its inputs brought to the
-// template's loudness when matchLoudness is 1; 0, or 1 when the template is
-// refused (SondrelEncodeLine). The template stays until SondrelEncodeLayOut
-// has measured it.
-EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality, int matchLoudness) {
+// none), which the user knows as likeName, at quality 0 to 3 (fast, good,
+// best, PCM), its inputs brought to the template's loudness when
+// matchLoudness is 1; 0, or 1 when the template is refused
+// (SondrelEncodeLine). The template stays until SondrelEncodeLayOut has
+// measured it.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, const char* likeName, int quality,
+                                            int matchLoudness) {
   ReleaseEncoding();
   gLine.clear();
   const bool pcm = quality == kPcmQuality;
   gEncoding.Quality = QualityOf(quality);
   gEncoding.Like = like;
+  gEncoding.LikeName = likeName;
   gEncoding.MatchLoudness = *like != '\0' && matchLoudness == 1;
   gEncoding.Header =
       encoder::NewXaHeader(0, pcm ? codec::CompressionPcm : codec::CompressionImaAdpcm,
@@ -181,31 +195,31 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, int quality, int m
   }
   platform::TFile file;
   if (!platform::OpenFileForReading(file, like)) {
-    return Refuse(encoder::TRunProblem::CannotOpen, NameOf(like));
+    return Refuse(encoder::TRunProblem::CannotOpen, likeName);
   }
   const encoder::TTemplateOutcome read = encoder::ReadXaTemplate(
       encoder::FileSource(file, platform::FileLength(file)), gEncoding.Header);
   platform::CloseFile(file);
   if (read.Problem != encoder::TTemplateProblem::None) {
-    gLine = TemplateLine(NameOf(like), read);
+    gLine = TemplateLine(likeName, read);
     return 1;
   }
   return 0;
 }
 
-// Reads track's WAV file at path as wav2xa reads it, at any rate: kWavRead,
-// with a notice in SondrelEncodeLine where a partial frame was left out. A
-// file that is no WAV file, or one of a kind that wav2xa cannot read, is for
-// the browser's decoder, which may read it; a WAV file that wav2xa refuses
-// otherwise is refused.
-EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
+// Reads track's WAV file at path, which the user knows as name, as wav2xa
+// reads it, at any rate: kWavRead, with a notice in SondrelEncodeLine where a
+// partial frame was left out. A file that is no WAV file, or one of a kind that
+// wav2xa cannot read, is for the browser's decoder, which may read it; a WAV
+// file that wav2xa refuses otherwise is refused.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path, const char* name) {
   gLine.clear();
   TPageTrack& into = gEncoding.Tracks[track];
-  into.Path = path;
+  into.Name = name;
   gEncoding.TrackCount = std::max(gEncoding.TrackCount, track + 1);
   platform::TFile file;
   if (!platform::OpenFileForReading(file, path)) {
-    return Refuse(encoder::TRunProblem::CannotOpen, NameOf(path));
+    return Refuse(encoder::TRunProblem::CannotOpen, name);
   }
   const encoder::TInputBytes source = encoder::FileSource(file, platform::FileLength(file));
   encoder::TWavOutcome read = encoder::ReadWavFormat(source, into.Format);
@@ -217,7 +231,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
     into.Format = encoder::TWavFormat();
     encoder::TEncodeOutcome outcome;
     outcome.Problem = encoder::TRunProblem::BadWav;
-    outcome.File = NameOf(path);
+    outcome.File = name;
     outcome.Wav = read;
     Refuse(outcome);
     if (read.Problem == encoder::TWavProblem::TooShort ||
@@ -227,7 +241,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path) {
     return ForTheBrowser(read.Problem) ? kNotWav : kWavRefused;
   }
   if (into.Format.DroppedBytes != 0) {
-    gLine = encoder::DroppedBytesNotice(NameOf(path), into.Format.DroppedBytes);
+    gLine = encoder::DroppedBytesNotice(name, into.Format.DroppedBytes);
   }
   return kWavRead;
 }
@@ -261,7 +275,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
   std::vector<std::string> notices;
   for (int track = 0; track < gEncoding.TrackCount; ++track) {
     TPageTrack& at = gEncoding.Tracks[track];
-    const std::string name = NameOf(at.Path);
+    const std::string& name = at.Name;
     encoder::TSoundPlan plan;
     plan.From = at.Format.SampleRate;
     plan.To = rate;
@@ -286,7 +300,7 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
       return Refuse(encoder::TRunProblem::OutOfMemory, output);
     }
     const std::vector<std::string> lines = encoder::SoundNotices(
-        NameOf(gEncoding.Like) + "#" + std::to_string(templateTrack), name, plan, adjustment);
+        gEncoding.LikeName + "#" + std::to_string(templateTrack), name, plan, adjustment);
     notices.insert(notices.end(), lines.begin(), lines.end());
     if (adjustment.Failed) {
       gLine = name + ": resampling from " + std::to_string(plan.From) + " Hz to " +
@@ -407,11 +421,19 @@ EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeLine() {
   return gLine.c_str();
 }
 
-// The time left as wav2xa's progress line tells it ("1:05 left"); empty
-// while nothing is done.
-EMSCRIPTEN_KEEPALIVE const char* SondrelTimeLeft(double seconds, double done, double total) {
-  gTimeLeft =
-      encoder::TimeLeftText(seconds, static_cast<int64_t>(done), static_cast<int64_t>(total));
+// Counts blocks more blocks searched, seconds after the search began: the
+// share of all the tracks' blocks done, in per cent, as wav2xa's line has it.
+EMSCRIPTEN_KEEPALIVE int SondrelEncodeBlocksDone(double blocks, double seconds) {
+  gEncoding.BlocksDone += static_cast<int64_t>(blocks);
+  gEncoding.SearchSeconds = seconds;
+  const int64_t total = AllBlocks();
+  return total > 0 ? static_cast<int>(100 * gEncoding.BlocksDone / total) : 100;
+}
+
+// The time left at that pace, as wav2xa's progress line tells it ("1:05
+// left"); empty while nothing is done, and once everything is.
+EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeTimeLeft() {
+  gTimeLeft = encoder::TimeLeftText(gEncoding.SearchSeconds, gEncoding.BlocksDone, AllBlocks());
   return gTimeLeft.c_str();
 }
 
