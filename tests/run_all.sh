@@ -154,15 +154,20 @@ route=$(wine32_route)
 # The guest kernel's suites are the longest; ahead of the other steps for the
 # processors (as root; elsewhere nice says it cannot and runs them as they are).
 in_guest=(nice -n -5 bash tests/guest/run_in_guest.sh)
+# In the guest, suites side by side: under software emulation each one keeps
+# about one of the guest's processors busy.
+side_by_side=$((processors < 4 ? 2 : 3))
 if [ "$route" = kernel ]; then
   way="this machine's kernel runs 32-bit processes"
   runner=()
-elif [ "${SONDREL_GUEST:-0}" = 1 ]; then
-  way="in the guest kernel of tests/guest, as SONDREL_GUEST=1 asks"
-  runner=("${in_guest[@]}")
 else
-  way="in the guest kernel of tests/guest: this machine's kernel runs no 32-bit process"
-  runner=("${in_guest[@]}")
+  if [ "${SONDREL_GUEST:-0}" = 1 ]; then
+    way="in the guest kernel of tests/guest, as SONDREL_GUEST=1 asks"
+  else
+    way="in the guest kernel of tests/guest: this machine's kernel runs no 32-bit process"
+  fi
+  way="$way ($(bash tests/guest/run_in_guest.sh --way); $side_by_side suites at a time)"
+  runner=(env SONDREL_WINE_SIDE_BY_SIDE="$side_by_side" "${in_guest[@]}")
 fi
 wine32() {
   wine32_check && timeout --kill-after=30 4500 "${runner[@]}" \
