@@ -209,8 +209,12 @@ start_step packages_check "release packages, checked as users get them" \
 start_step wine64 "every Wine suite against the 64-bit programs: converter, encoder, window, unpacked ZIP" \
   timeout --kill-after=30 2700 bash tests/wine/run_windows_suites.sh build/release/win64 \
   "$(release_zip win64)"
+# The page's suite waits on Chromium with the browser's own fixed time bounds,
+# which the guest's suites side by side at nice -5 outran on two processors:
+# it shares their place ahead of the rest.
 start_step web "the web page: its module in Node.js and sondrel.html in Chromium" \
-  timeout --kill-after=30 1200 bash tests/web/run_web_tests.sh build/native build/release/web
+  timeout --kill-after=30 1200 nice -n -5 bash tests/web/run_web_tests.sh build/native \
+  build/release/web
 
 linux32() {
   cmake --preset linux32 && cmake --build --preset linux32 -j "$processors" &&
