@@ -58,8 +58,9 @@ wait_for_suite() {
   suite_ended "$pid" "$status"
 }
 suites=0
+# Side by side each suite takes longer: its bound stretches as much.
 suite() {
-  local title=$1 seconds=$2 number=$suites
+  local title=$1 seconds=$(($2 * side_by_side)) number=$suites
   shift 2
   suites=$((suites + 1))
   while [ ${#title_of_pid[@]} -ge "$side_by_side" ]; do
