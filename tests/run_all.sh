@@ -154,15 +154,20 @@ route=$(wine32_route)
 # The guest kernel's suites are the longest; ahead of the other steps for the
 # processors (as root; elsewhere nice says it cannot and runs them as they are).
 in_guest=(nice -n -5 bash tests/guest/run_in_guest.sh)
+# In the guest, suites side by side: under software emulation each one keeps
+# about one of the guest's processors busy.
+side_by_side=$((processors < 4 ? 2 : 3))
 if [ "$route" = kernel ]; then
   way="this machine's kernel runs 32-bit processes"
   runner=()
-elif [ "${SONDREL_GUEST:-0}" = 1 ]; then
-  way="in the guest kernel of tests/guest, as SONDREL_GUEST=1 asks"
-  runner=("${in_guest[@]}")
 else
-  way="in the guest kernel of tests/guest: this machine's kernel runs no 32-bit process"
-  runner=("${in_guest[@]}")
+  if [ "${SONDREL_GUEST:-0}" = 1 ]; then
+    way="in the guest kernel of tests/guest, as SONDREL_GUEST=1 asks"
+  else
+    way="in the guest kernel of tests/guest: this machine's kernel runs no 32-bit process"
+  fi
+  way="$way ($(bash tests/guest/run_in_guest.sh --way); $side_by_side suites at a time)"
+  runner=(env SONDREL_WINE_SIDE_BY_SIDE="$side_by_side" "${in_guest[@]}")
 fi
 wine32() {
   wine32_check && timeout --kill-after=30 4500 "${runner[@]}" \
@@ -204,8 +209,12 @@ start_step packages_check "release packages, checked as users get them" \
 start_step wine64 "every Wine suite against the 64-bit programs: converter, encoder, window, unpacked ZIP" \
   timeout --kill-after=30 2700 bash tests/wine/run_windows_suites.sh build/release/win64 \
   "$(release_zip win64)"
+# The page's suite waits on Chromium with the browser's own fixed time bounds,
+# which the guest's suites side by side at nice -5 outran on two processors:
+# it shares their place ahead of the rest.
 start_step web "the web page: its module in Node.js and sondrel.html in Chromium" \
-  timeout --kill-after=30 1200 bash tests/web/run_web_tests.sh build/native build/release/web
+  timeout --kill-after=30 1200 nice -n -5 bash tests/web/run_web_tests.sh build/native \
+  build/release/web
 
 linux32() {
   cmake --preset linux32 && cmake --build --preset linux32 -j "$processors" &&

@@ -42,10 +42,10 @@ export DISPLAY=:$display_number
 
 wine_setup
 # Every program of the prefix runs in one virtual desktop, which draws title bars.
-timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d sondrel /f >/dev/null 2>&1
-timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v sondrel /d 800x600 /f \
+timeout "$(wine_seconds 60)" wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d sondrel /f >/dev/null 2>&1
+timeout "$(wine_seconds 60)" wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v sondrel /d 800x600 /f \
   >/dev/null 2>&1
-timeout 120 wineserver -w || true
+timeout "$(wine_seconds 120)" wineserver -w || true
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -69,7 +69,7 @@ wine_run 600 "$driver" ui \
   "$(windows_path "$work/ui")" "$(windows_path "$shot")" || status=1
 
 echo "-- the layout again, with a wider font for \"MS Sans Serif\""
-timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+timeout "$(wine_seconds 60)" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
   /v 'MS Sans Serif' /d 'DejaVu Sans' /f >/dev/null 2>&1
 mkdir -p "$work/wide"
 wide_shot=$work/sondrel-window-wide-font.png

@@ -5,15 +5,47 @@
 # and the test suites where they are here, and changes nothing here.
 #
 #   bash tests/guest/run_in_guest.sh --prepare     fetch Debian's kernel, once
+#   bash tests/guest/run_in_guest.sh --way         how the guest would run here
 #   bash tests/guest/run_in_guest.sh COMMAND [ARG...]
 #
 # COMMAND runs as root in the current folder with this environment's PATH; its
 # output is streamed here and its exit status is this script's. The kernel is
 # kept in $SONDREL_GUEST_CACHE (/var/cache/sondrel-guest).
+#
+# The guest runs under KVM where /dev/kvm opens and the processor has hardware
+# virtualization (vmx or svm), and in software emulation (TCG) elsewhere, or
+# where a KVM guest has not booted in $SONDREL_GUEST_BOOT_SECONDS (180).
+# SONDREL_GUEST_ACCEL=kvm or tcg chooses; SONDREL_GUEST_CPUS sets its
+# processors (by default those this script may use, at least 2).
 set -euo pipefail
 
 cache=${SONDREL_GUEST_CACHE:-/var/cache/sondrel-guest}
 memory=${SONDREL_GUEST_MEMORY:-8G}
+cpus=${SONDREL_GUEST_CPUS:-$(nproc)}
+[ "$cpus" -ge 2 ] || cpus=2
+
+# A /dev/kvm without vmx or svm beneath it (a paravirtual KVM inside another
+# machine) runs an unmodified kernel only through its instruction emulator:
+# this guest did not boot there in minutes, and TCG boots it in seconds.
+accelerator() {
+  case "${SONDREL_GUEST_ACCEL:-}" in
+    kvm | tcg) echo "$SONDREL_GUEST_ACCEL" ;;
+    *)
+      if [ -r /dev/kvm ] && [ -w /dev/kvm ] && grep -qwE 'vmx|svm' /proc/cpuinfo; then
+        echo kvm
+      else
+        echo tcg
+      fi
+      ;;
+  esac
+}
+way_of() {
+  if [ "$1" = kvm ]; then
+    echo "KVM, $cpus processors"
+  else
+    echo "software emulation (TCG), $cpus processors"
+  fi
+}
 
 kernel_folder() { find "$cache/root/lib/modules" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -n 1; }
 
@@ -39,6 +71,10 @@ prepare() {
 
 if [ "${1:-}" = --prepare ]; then
   prepare
+  exit
+fi
+if [ "${1:-}" = --way ]; then
+  way_of "$(accelerator)"
   exit
 fi
 [ $# -gt 0 ] || { echo "usage: run_in_guest.sh --prepare | COMMAND [ARG...]" >&2; exit 2; }
@@ -92,6 +128,7 @@ case "$tree" in
 esac
 mount -t tmpfs run /newroot/run
 mount -t 9p -o trans=virtio,version=9p2000.L results /newroot/guest
+: >/newroot/guest/booted
 stty -onlcr </dev/ttyS1
 chroot /newroot /bin/bash /guest/command.sh </dev/null >/dev/ttyS1 2>&1
 echo $? >/newroot/guest/status
@@ -130,20 +167,46 @@ COPY
   echo
 } >"$work/share/command.sh"
 
-# Software emulation: KVM, where offered, did not boot this guest. The plain
-# qemu64 processor: under "max" Wine's 64-bit programs fault in the kernel at
-# their first return from it. The firmware and the kernel talk on the first
-# serial port, the command alone on the second.
-qemu-system-x86_64 -accel tcg -cpu qemu64 -smp 2 -m "$memory" -nographic -no-reboot -nic none \
-  -monitor none -serial null -serial stdio \
-  -kernel "$cache/root/boot/vmlinuz-$release" -initrd "$work/initramfs.gz" \
-  -append "console=ttyS0 quiet loglevel=0 panic=-1 rdinit=/init" \
-  -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
-  -virtfs "local,path=$work/share,mount_tag=results,security_model=none" \
-  -drive "file=$work/tmp.img,if=virtio,format=raw,cache=unsafe" </dev/null &
-guest=$!
+# Under TCG the plain qemu64 processor: under "max" Wine's 64-bit programs
+# fault in the kernel at their first return from it. The firmware and the
+# kernel talk on the first serial port, the command alone on the second.
+boot() {
+  local accel=$1 processor=qemu64
+  [ "$accel" = tcg ] || processor=host
+  rm -f "$work/share/booted" "$work/share/status"
+  qemu-system-x86_64 -accel "$accel" -cpu "$processor" -smp "$cpus" -m "$memory" -nographic \
+    -no-reboot -nic none -monitor none -serial null -serial stdio \
+    -kernel "$cache/root/boot/vmlinuz-$release" -initrd "$work/initramfs.gz" \
+    -append "console=ttyS0 quiet loglevel=0 panic=-1 rdinit=/init" \
+    -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" \
+    -virtfs "local,path=$work/share,mount_tag=results,security_model=none" \
+    -drive "file=$work/tmp.img,if=virtio,format=raw,cache=unsafe" </dev/null &
+  guest=$!
+}
 # A time bound on this script ends the guest too.
-trap 'kill "$guest" 2>/dev/null; wait "$guest"; rm -rf "$work"; exit 143' TERM INT HUP
-wait "$guest"
+guest=
+trap '[ -z "$guest" ] || kill "$guest" 2>/dev/null; wait; rm -rf "$work"; exit 143' TERM INT HUP
+
+accel=$(accelerator)
+echo "run_in_guest: $(way_of "$accel")" >&2
+boot "$accel"
+if [ "$accel" = kvm ]; then
+  waited=0
+  while [ ! -f "$work/share/booted" ] && kill -0 "$guest" 2>/dev/null &&
+    [ "$waited" -lt "${SONDREL_GUEST_BOOT_SECONDS:-180}" ]; do
+    sleep 1
+    waited=$((waited + 1))
+  done
+  if [ ! -f "$work/share/booted" ]; then
+    kill -KILL "$guest" 2>/dev/null || true
+    wait "$guest" 2>/dev/null || true
+    echo "run_in_guest: the guest did not boot under KVM in $waited s;" \
+      "$(way_of tcg) instead" >&2
+    # Nothing of the command has run: the disk of /tmp starts empty again.
+    mkfs.ext4 -q -F -O ^has_journal "$work/tmp.img"
+    boot tcg
+  fi
+fi
+wait "$guest" || true
 [ -f "$work/share/status" ] || { echo "run_in_guest: the guest ended before the command did" >&2; exit 1; }
 exit "$(cat "$work/share/status")"

@@ -81,5 +81,5 @@ export XA_TOOL_WINE=$tool
 for suite in "${suites[@]}"; do
   printf -- '-- %s under Wine\n' "$suite"
   # In the foreground, so that a signal to this script reaches the suite too.
-  timeout --foreground --kill-after=10 900 "$native_build/tests/${suite}_test"
+  timeout --foreground --kill-after=10 "$(wine_seconds 900)" "$native_build/tests/${suite}_test"
 done

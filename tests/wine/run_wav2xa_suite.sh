@@ -32,4 +32,4 @@ wine_setup
 wine_keep_server
 
 printf -- '-- wav2xa_end_to_end under Wine\n'
-WAV2XA_WINE=$encoder timeout --kill-after=10 900 "$suite"
+WAV2XA_WINE=$encoder timeout --kill-after=10 "$(wine_seconds 900)" "$suite"

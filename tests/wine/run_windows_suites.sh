@@ -5,6 +5,10 @@
 # the status is non-zero when any failed.
 #
 #   bash tests/wine/run_windows_suites.sh WINDOWS_BUILD [ZIP]
+#
+# SONDREL_WINE_SIDE_BY_SIDE=N runs N suites at a time, the longest first, each
+# one's output shown whole as it ends: in the guest kernel's software
+# emulation a suite keeps about one processor busy.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -33,20 +37,61 @@ export SONDREL_WINE_TEMPLATE=$template
 echo "-- $name: a Wine prefix in $((SECONDS - started)) s"
 
 failed=()
-suite() {
-  local title=$1 seconds=$2
-  shift 2
-  echo "-- $name: $title"
-  started=$SECONDS
-  timeout --kill-after=30 "$seconds" "$@" || failed+=("$title")
-  echo "-- $name: $title took $((SECONDS - started)) s"
+side_by_side=${SONDREL_WINE_SIDE_BY_SIDE:-1}
+outputs=$(mktemp -d /tmp/sondrel-wine-suites.XXXXXX)
+trap 'WINEPREFIX=$template wine_teardown; rm -rf "$template" "$outputs"' EXIT
+declare -A title_of_pid=()
+# Tells of one suite that has ended, with its output when it ran beside others.
+suite_ended() {
+  local pid=$1 status=$2 number=${title_of_pid[$1]%%:*} title=${title_of_pid[$1]#*:}
+  unset "title_of_pid[$pid]"
+  if [ "$side_by_side" -gt 1 ]; then
+    echo "-- $name: $title"
+    cat "$outputs/$number.log"
+  fi
+  echo "-- $name: $title took $(cat "$outputs/$number.seconds") s"
+  [ "$status" = 0 ] || failed+=("$title")
 }
-suite "the converter's suites" 2400 bash tests/wine/run_converter_suites.sh "$build" build/native
+wait_for_suite() {
+  local pid status=0
+  wait -n -p pid "${!title_of_pid[@]}" || status=$?
+  suite_ended "$pid" "$status"
+}
+suites=0
+# Side by side each suite takes longer: its bound stretches as much.
+suite() {
+  local title=$1 seconds=$(($2 * side_by_side)) number=$suites
+  shift 2
+  suites=$((suites + 1))
+  while [ ${#title_of_pid[@]} -ge "$side_by_side" ]; do
+    wait_for_suite
+  done
+  if [ "$side_by_side" -gt 1 ]; then
+    exec {output}>"$outputs/$number.log"
+  else
+    echo "-- $name: $title"
+    exec {output}>&1
+  fi
+  (
+    started=$SECONDS
+    status=0
+    timeout --kill-after=30 "$seconds" "$@" >&"$output" 2>&1 || status=$?
+    echo $((SECONDS - started)) >"$outputs/$number.seconds"
+    exit "$status"
+  ) &
+  exec {output}>&-
+  title_of_pid[$!]="$number:$title"
+}
+# The longest first, so that the short ones fill in beside them.
 suite "the encoder's suite" 1800 bash tests/wine/run_wav2xa_suite.sh "$build" build/native
+suite "the converter's suites" 2400 bash tests/wine/run_converter_suites.sh "$build" build/native
+suite "the window" 1200 bash tests/frontend_wine/run.sh "$build"
 suite "xa2wav.exe and wav2xa.exe: Unicode paths, safe writes" 900 \
   bash tests/wine/run_unicode_paths_suite.sh "$build" build/native
-suite "the window" 1200 bash tests/frontend_wine/run.sh "$build"
 [ -z "$zip" ] || suite "the unpacked ZIP" 900 bash tests/packages/check_zip_under_wine.sh "$zip" "$build"
+while [ ${#title_of_pid[@]} -gt 0 ]; do
+  wait_for_suite
+done
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'run_windows_suites: %s failed: %s\n' "$name" "${failed[*]}" >&2

@@ -4,6 +4,7 @@
 #   wine_setup            creates $WINEPREFIX in a temporary folder, once
 #   wine_keep_server      keeps this prefix's wineserver up until wine_teardown
 #   wine_run SECONDS ...  runs a Windows program under wine with a time bound
+#   wine_seconds SECONDS  a time bound stretched by $SONDREL_TEST_TIME_SCALE
 #   wine_teardown         ends this prefix's wineserver and removes the prefix
 #   wine_display          starts an Xvfb of our own on a free display, for windows
 #   wine_display_end      ends that Xvfb
@@ -52,8 +53,16 @@ wine_keep_server() {
     timeout --kill-after=5 120 wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
+# The bounds are there to end a hang: where programs share the processors, as
+# in the test command, they stretch as the suites' own do.
+wine_seconds() {
+  awk -v seconds="$1" -v scale="${SONDREL_TEST_TIME_SCALE:-1}" \
+    'BEGIN { scale += 0; if (scale < 1) scale = 1; printf "%d\n", seconds * scale + 0.5 }'
+}
+
 wine_run() {
-  local seconds=$1
+  local seconds
+  seconds=$(wine_seconds "$1")
   shift
   timeout --kill-after=5 "$seconds" wine "$@"
 }
