@@ -154,9 +154,11 @@ route=$(wine32_route)
 # The guest kernel's suites are the longest; ahead of the other steps for the
 # processors (as root; elsewhere nice says it cannot and runs them as they are).
 in_guest=(nice -n -5 bash tests/guest/run_in_guest.sh)
-# In the guest, suites side by side: under software emulation each one keeps
-# about one of the guest's processors busy.
-side_by_side=$((processors < 4 ? 2 : 3))
+# In the guest, suites side by side where there are processors to spare:
+# under software emulation each one keeps about one of them busy. On two, the
+# run is bound by its work, and side by side gained nothing but time bounds
+# run out.
+side_by_side=$((processors < 4 ? 1 : 3))
 if [ "$route" = kernel ]; then
   way="this machine's kernel runs 32-bit processes"
   runner=()
