@@ -39,11 +39,12 @@ find . \( -name build -o -name node_modules -o -name .git \) -prune -o \
         Fail("\"" target "\" names no folder from the source root")
         next
       }
+      # The converter model of the differential fuzz target is written apart.
+      if (FILENAME ~ /^fuzz\/xa_model\./ && target != "fuzz/xa_model.h") {
+        Fail("the XA model includes " target ", which it must not share")
+        next
+      }
       if (to == from) {
-        # The converter model of the differential fuzz target is written apart.
-        if (FILENAME ~ /^fuzz\/xa_model\./ && target != "fuzz/xa_model.h") {
-          Fail("the XA model includes " target ", which it must not share")
-        }
         next
       }
       if (from in allowed) {
