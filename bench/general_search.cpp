@@ -1,16 +1,12 @@
 #include "bench/general_search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <type_traits>
 
-#include "codec/ima_adpcm_block.h"
 #include "codec/ima_adpcm_code_table.h"
 #include "codec/ima_adpcm_nibble.h"
-#include "codec/little_endian.h"
-#include "encoder/src/canonical_codes.h"
 #include "encoder/src/ima_encoder.h"
 #include "platform/worker_threads.h"
 
@@ -315,68 +311,26 @@ void SearchChannelBlock(TSearchWork& work, int count, const TGeneralEffort& effo
   }
 }
 
-void LoadTarget(TSearchWork& work, const int16_t* frames, int64_t available, int channel,
-                int count) {
-  work.Target.resize(static_cast<size_t>(count));
-  for (int t = 0; t < count; ++t) {
-    // Past the end, the last frame is held: the padding plays as quiet as it can.
-    const int64_t frame = t < available ? t : available - 1;
-    work.Target[t] = frames[2 * frame + channel];
-  }
-}
-
-void StoreChannelBlock(const TChannelBlock& channel, int c, uint8_t* block, size_t codeBytes) {
-  PutU16Le(block + 4 * c, static_cast<uint16_t>(channel.Predictor));
-  block[4 * c + 2] = channel.StepIndex;
-  block[4 * c + 3] = 0;
-  uint8_t* codes = block + kAdpcmBlockHeaderSize + c * codeBytes;
-  for (size_t j = 0; j < codeBytes; ++j) {
-    codes[j] = static_cast<uint8_t>(channel.Codes[2 * j] | (channel.Codes[2 * j + 1] << 4));
-  }
-}
-
-struct TTrackJob {
-  const TStereoSamples* Samples;
-  int32_t BlockSize;
+struct TGeneralWorker {
   TGeneralEffort Effort;
-  int64_t Blocks;
-  uint8_t* Output;
-  std::atomic<int64_t> NextBlock{0};
+  TSearchWork Work;
+};
+
+void SearchInTrellis(void* worker, const std::vector<int32_t>& target, TChannelBlock& result) {
+  auto& trellis = *static_cast<TGeneralWorker*>(worker);
+  trellis.Work.Target = target;
+  SearchChannelBlock(trellis.Work, static_cast<int>(target.size()), trellis.Effort, result);
+}
+
+struct TGeneralJob {
+  TBlockJob Blocks;
+  TGeneralEffort Effort;
 };
 
 void EncodeBlocks(void* context, int) {
-  auto& job = *static_cast<TTrackJob*>(context);
-  const int64_t framesPerBlock = FramesPerAdpcmBlock(job.BlockSize);
-  const int64_t totalFrames = static_cast<int64_t>(job.Samples->size() / 2);
-  const size_t codeBytes = static_cast<size_t>(job.BlockSize - kAdpcmBlockHeaderSize) / 2;
-  const int count = static_cast<int>(framesPerBlock);
-  TSearchWork work;
-  TChannelBlock channels[2];
-  for (;;) {
-    const int64_t b = job.NextBlock.fetch_add(1, std::memory_order_relaxed);
-    if (b >= job.Blocks) {
-      break;
-    }
-    const int64_t first = b * framesPerBlock;
-    const int16_t* frames = job.Samples->data() + 2 * first;
-    const int64_t available = totalFrames - first;
-    bool sameChannels = true;
-    for (int64_t f = 0; f < available && f < framesPerBlock && sameChannels; ++f) {
-      sameChannels = frames[2 * f] == frames[2 * f + 1];
-    }
-    for (int c = 0; c < 2; ++c) {
-      if (c == 1 && sameChannels) {
-        channels[1] = channels[0];
-      } else {
-        LoadTarget(work, frames, available, c, count);
-        if (!FirstExactCodes(work.Target, channels[c])) {
-          SearchChannelBlock(work, count, job.Effort, channels[c]);
-          CanonicalizeChannelBlock(channels[c]);
-        }
-      }
-      StoreChannelBlock(channels[c], c, job.Output + b * job.BlockSize, codeBytes);
-    }
-  }
+  auto& job = *static_cast<TGeneralJob*>(context);
+  TGeneralWorker worker{.Effort = job.Effort, .Work = {}};
+  EncodeJobBlocks(job.Blocks, SearchInTrellis, &worker);
 }
 
 }  // namespace
@@ -391,13 +345,13 @@ TChannelBlock SearchGeneralBlock(const int16_t* target, int count, const TGenera
 
 std::vector<uint8_t> EncodeGeneralTrack(const TStereoSamples& samples, int32_t blockSize,
                                         const TGeneralEffort& effort, int workers) {
-  TTrackJob job;
-  job.Samples = &samples;
-  job.BlockSize = blockSize;
+  TGeneralJob job;
+  job.Blocks.Samples = &samples;
+  job.Blocks.BlockSize = blockSize;
+  job.Blocks.Blocks = AdpcmBlockCount(static_cast<int64_t>(samples.size() / 2), blockSize);
   job.Effort = effort;
-  job.Blocks = AdpcmBlockCount(static_cast<int64_t>(samples.size() / 2), blockSize);
-  std::vector<uint8_t> output(static_cast<size_t>(job.Blocks * blockSize));
-  job.Output = output.data();
+  std::vector<uint8_t> output(static_cast<size_t>(job.Blocks.Blocks * blockSize));
+  job.Blocks.Output = output.data();
   RunWorkers(workers, EncodeBlocks, &job);
   return output;
 }

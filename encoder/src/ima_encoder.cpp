@@ -15,24 +15,13 @@ namespace sondrel::encoder {
 
 namespace {
 
-// The buffers of one worker, kept from block to block.
-struct TSearchWork {
-  std::vector<uint16_t> History;
-  std::vector<int32_t> Target;
-};
-
-void SearchChannelBlock(TSearchWork& work, int count, const TSearchEffort& effort,
-                        TChannelBlock& result) {
-  SearchWindow(work.Target.data(), count, effort.Window, effort.Buckets, work.History, result);
-}
-
-void LoadTarget(TSearchWork& work, const int16_t* frames, int64_t available, int channel,
+void LoadTarget(std::vector<int32_t>& target, const int16_t* frames, int64_t available, int channel,
                 int count) {
-  work.Target.resize(static_cast<size_t>(count));
+  target.resize(static_cast<size_t>(count));
   for (int t = 0; t < count; ++t) {
     // Past the end, the last frame is held: the padding plays as quiet as it can.
     const int64_t frame = t < available ? t : available - 1;
-    work.Target[t] = frames[2 * frame + channel];
+    target[t] = frames[2 * frame + channel];
   }
 }
 
@@ -46,67 +35,34 @@ void StoreChannelBlock(const TChannelBlock& channel, int c, uint8_t* block, size
   }
 }
 
-struct TTrackJob {
-  const TStereoSamples* Samples;
-  int32_t BlockSize;
+// One worker of wav2xa's search: its effort and its history, kept from block
+// to block.
+struct TWindowWorker {
   TSearchEffort Effort;
-  int64_t Blocks;
-  uint8_t* Output;
-  std::atomic<int64_t> NextBlock{0};
-  std::atomic<bool> OutOfMemory{false};
-  TProgress* Progress;
+  std::vector<uint16_t> History;
 };
 
-void EncodeBlocksOrFail(TTrackJob& job);
+void SearchInWindow(void* worker, const std::vector<int32_t>& target, TChannelBlock& result) {
+  auto& window = *static_cast<TWindowWorker*>(worker);
+  SearchWindow(target.data(), static_cast<int>(target.size()), window.Effort.Window,
+               window.Effort.Buckets, window.History, result);
+}
+
+struct TTrackJob {
+  TBlockJob Blocks;
+  TSearchEffort Effort;
+  std::atomic<bool> OutOfMemory{false};
+};
 
 // No exception may leave a thread: a worker short of memory stops them all.
 void EncodeBlocks(void* context, int) {
   auto& job = *static_cast<TTrackJob*>(context);
   try {
-    EncodeBlocksOrFail(job);
+    TWindowWorker worker{.Effort = job.Effort, .History = {}};
+    EncodeJobBlocks(job.Blocks, SearchInWindow, &worker);
   } catch (const std::bad_alloc&) {
     job.OutOfMemory.store(true);
-    job.NextBlock.store(job.Blocks);
-  }
-}
-
-void EncodeBlocksOrFail(TTrackJob& job) {
-  const int64_t framesPerBlock = FramesPerAdpcmBlock(job.BlockSize);
-  const int64_t totalFrames = static_cast<int64_t>(job.Samples->size() / 2);
-  const size_t codeBytes = static_cast<size_t>(job.BlockSize - codec::kAdpcmBlockHeaderSize) / 2;
-  TSearchWork work;
-  TChannelBlock channels[2];
-  for (;;) {
-    const int64_t b = job.NextBlock.fetch_add(1, std::memory_order_relaxed);
-    if (b >= job.Blocks) {
-      break;
-    }
-    const int64_t first = b * framesPerBlock;
-    const int16_t* frames = job.Samples->data() + 2 * first;
-    const int64_t available = totalFrames - first;
-    const int count = static_cast<int>(framesPerBlock);
-    uint8_t* block = job.Output + b * job.BlockSize;
-    bool sameChannels = true;
-    for (int64_t f = 0; f < available && f < framesPerBlock && sameChannels; ++f) {
-      sameChannels = frames[2 * f] == frames[2 * f + 1];
-    }
-    for (int c = 0; c < 2; ++c) {
-      if (c == 1 && sameChannels) {
-        channels[1] = channels[0];  // mono, or a block where both sides agree
-      } else {
-        LoadTarget(work, frames, available, c, count);
-        // Sound that codes play exactly needs no search: it loses nothing.
-        if (!FirstExactCodes(work.Target, channels[c])) {
-          SearchChannelBlock(work, count, job.Effort, channels[c]);
-          CanonicalizeChannelBlock(channels[c]);
-        }
-      }
-      StoreChannelBlock(channels[c], c, block, codeBytes);
-    }
-    if (job.Progress != nullptr) {
-      job.Progress->Done.fetch_add(1, std::memory_order_relaxed);
-      ReportProgress(*job.Progress);
-    }
+    job.Blocks.NextBlock.store(job.Blocks.Blocks);
   }
 }
 
@@ -126,11 +82,50 @@ TSearchEffort EffortOf(TQuality quality) {
 }
 
 TChannelBlock EncodeChannelBlock(const int16_t* target, int count, const TSearchEffort& effort) {
-  TSearchWork work;
-  work.Target.assign(target, target + count);
+  TWindowWorker worker{.Effort = effort, .History = {}};
   TChannelBlock result;
-  SearchChannelBlock(work, count, effort, result);
+  SearchInWindow(&worker, std::vector<int32_t>(target, target + count), result);
   return result;
+}
+
+void EncodeJobBlocks(TBlockJob& job, TChannelSearch search, void* worker) {
+  const int64_t framesPerBlock = FramesPerAdpcmBlock(job.BlockSize);
+  const int64_t totalFrames = static_cast<int64_t>(job.Samples->size() / 2);
+  const size_t codeBytes = static_cast<size_t>(job.BlockSize - codec::kAdpcmBlockHeaderSize) / 2;
+  const int count = static_cast<int>(framesPerBlock);
+  std::vector<int32_t> target;
+  TChannelBlock channels[2];
+  for (;;) {
+    const int64_t b = job.NextBlock.fetch_add(1, std::memory_order_relaxed);
+    if (b >= job.Blocks) {
+      break;
+    }
+    const int64_t first = b * framesPerBlock;
+    const int16_t* frames = job.Samples->data() + 2 * first;
+    const int64_t available = totalFrames - first;
+    uint8_t* block = job.Output + b * job.BlockSize;
+    bool sameChannels = true;
+    for (int64_t f = 0; f < available && f < framesPerBlock && sameChannels; ++f) {
+      sameChannels = frames[2 * f] == frames[2 * f + 1];
+    }
+    for (int c = 0; c < 2; ++c) {
+      if (c == 1 && sameChannels) {
+        channels[1] = channels[0];  // mono, or a block where both sides agree
+      } else {
+        LoadTarget(target, frames, available, c, count);
+        // Sound that codes play exactly needs no search: it loses nothing.
+        if (!FirstExactCodes(target, channels[c])) {
+          search(worker, target, channels[c]);
+          CanonicalizeChannelBlock(channels[c]);
+        }
+      }
+      StoreChannelBlock(channels[c], c, block, codeBytes);
+    }
+    if (job.Progress != nullptr) {
+      job.Progress->Done.fetch_add(1, std::memory_order_relaxed);
+      ReportProgress(*job.Progress);
+    }
+  }
 }
 
 TSearchPlan PlanSearch(int32_t blockSize, const TSearchEffort& effort, int64_t historyBudget) {
@@ -160,12 +155,12 @@ std::vector<uint8_t> EncodeAdpcmTrackWith(const TStereoSamples& samples, int32_t
                                           const TSearchEffort& effort, int workers,
                                           TProgress* progress, int64_t historyBudget) {
   TTrackJob job;
-  job.Samples = &samples;
-  job.BlockSize = blockSize;
-  job.Blocks = AdpcmBlockCount(static_cast<int64_t>(samples.size() / 2), blockSize);
-  std::vector<uint8_t> output(static_cast<size_t>(job.Blocks * blockSize));
-  job.Output = output.data();
-  job.Progress = progress;
+  job.Blocks.Samples = &samples;
+  job.Blocks.BlockSize = blockSize;
+  job.Blocks.Blocks = AdpcmBlockCount(static_cast<int64_t>(samples.size() / 2), blockSize);
+  std::vector<uint8_t> output(static_cast<size_t>(job.Blocks.Blocks * blockSize));
+  job.Blocks.Output = output.data();
+  job.Blocks.Progress = progress;
   const TSearchPlan plan = PlanSearch(blockSize, effort, historyBudget);
   job.Effort = plan.Effort;
   workers = std::min(workers, plan.Workers);

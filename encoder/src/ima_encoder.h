@@ -3,6 +3,7 @@
 // exactly what gets played.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -61,6 +62,26 @@ struct TSearchPlan {
   int Workers = 1;
 };
 TSearchPlan PlanSearch(int32_t blockSize, const TSearchEffort& effort, int64_t historyBudget);
+
+// A track's blocks, shared out among workers that each take the next one.
+struct TBlockJob {
+  const TStereoSamples* Samples = nullptr;
+  int32_t BlockSize = 0;
+  int64_t Blocks = 0;
+  uint8_t* Output = nullptr;  // Blocks x BlockSize bytes
+  std::atomic<int64_t> NextBlock{0};
+  TProgress* Progress = nullptr;  // may be null
+};
+
+// Finds the codes of one channel block that no codes play exactly; worker is
+// the caller's, one per thread, for buffers kept from block to block.
+using TChannelSearch = void (*)(void* worker, const std::vector<int32_t>& target,
+                                TChannelBlock& result);
+
+// One worker's share of the job, as wav2xa lays a track into blocks: the last
+// frame held past the end, exact codes first, else search's codes made
+// canonical. The benchmarks bring searches of their own.
+void EncodeJobBlocks(TBlockJob& job, TChannelSearch search, void* worker);
 
 // As EncodeAdpcmTrack, with an effort of one's own and the memory that the
 // search histories may take (the benchmarks widen both).

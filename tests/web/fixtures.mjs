@@ -116,17 +116,23 @@ export function toneWav(sampleRate, frames, channels, leftHz, rightHz, amplitude
       data.writeInt16LE(value, 2 * (i * channels + c));
     }
   }
+  return wavFile({ format: 1, channels, rate: sampleRate, bits: 16 }, data);
+}
+
+// A canonical 44-byte WAV header of the format (1: integer PCM, 3: float), then data.
+export function wavFile({ format, channels, rate, bits }, data) {
+  const frameBytes = (channels * bits) / 8;
   const header = Buffer.alloc(44);
   header.write("RIFF", 0, "latin1");
   header.writeUInt32LE(36 + data.length, 4);
   header.write("WAVEfmt ", 8, "latin1");
   header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(format, 20);
   header.writeUInt16LE(channels, 22);
-  header.writeUInt32LE(sampleRate, 24);
-  header.writeUInt32LE(sampleRate * channels * 2, 28);
-  header.writeUInt16LE(channels * 2, 32);
-  header.writeUInt16LE(16, 34);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * frameBytes, 28);
+  header.writeUInt16LE(frameBytes, 32);
+  header.writeUInt16LE(bits, 34);
   header.write("data", 36, "latin1");
   header.writeUInt32LE(data.length, 40);
   return Buffer.concat([header, data]);

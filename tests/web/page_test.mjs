@@ -23,6 +23,7 @@ import {
   samplesFolder,
   toneWav,
   top,
+  wavFile,
   webBuild,
   writeFile,
   xaFile,
@@ -691,20 +692,7 @@ async function encodeOnPage(page, { files, like, match = false, quality, name = 
 // A WAV file of 32-bit float stereo frames, interleaved, as the page's worker
 // makes of what the browser decodes.
 function floatWav(frames, rate) {
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0, "latin1");
-  header.writeUInt32LE(36 + frames.length, 4);
-  header.write("WAVEfmt ", 8, "latin1");
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(3, 20);
-  header.writeUInt16LE(2, 22);
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 8, 28);
-  header.writeUInt16LE(8, 32);
-  header.writeUInt16LE(32, 34);
-  header.write("data", 36, "latin1");
-  header.writeUInt32LE(frames.length, 40);
-  return Buffer.concat([header, frames]);
+  return wavFile({ format: 3, channels: 2, rate, bits: 32 }, frames);
 }
 
 // How much of a 16-bit stereo WAV file's left channel is the tone of hz:
