@@ -29,6 +29,7 @@ import {
   xaFile,
 } from "./fixtures.mjs";
 
+const timeScale = Number(process.env.SONDREL_TEST_TIME_SCALE) || 1;
 const webPackages = createRequire(resolve(top, "web/package.json"));
 const { chromium } = webPackages("playwright-core");
 const { unzipSync } = webPackages("fflate");
@@ -76,6 +77,9 @@ const ways = [
 // nor a blob: or data: address of its own, is refused and fails the case.
 async function openPage(way, { initScript, initArgument, viewport } = {}) {
   const context = await browser.newContext({ acceptDownloads: true, viewport: viewport || { width: 900, height: 900 } });
+  // Playwright's waits are 30 s by default: on a machine shared with other
+  // steps they stretch as the other suites' time bounds do.
+  context.setDefaultTimeout(30000 * timeScale);
   const address = way.address();
   const foreign = [];
   const allowed = (url) => url === address || url.startsWith("blob:") || url.startsWith("data:");
@@ -119,7 +123,7 @@ async function settled(page, count) {
   await page.waitForFunction(
     (count) => document.querySelectorAll(".file").length === count && !document.querySelector(".file.waiting"),
     count,
-    { timeout: 60000 },
+    { timeout: 60000 * timeScale },
   );
 }
 
@@ -246,7 +250,7 @@ for (const way of ways) {
         let zip;
         if (picker) {
           await page.click("#download-all");
-          await page.waitForFunction(() => window.savedZip && window.savedZip.closed, null, { timeout: 60000 });
+          await page.waitForFunction(() => window.savedZip && window.savedZip.closed, null, { timeout: 60000 * timeScale });
           zip = Buffer.from(await page.evaluate(() => window.savedZip.base64()), "base64");
         } else {
           zip = (await download(page, page.locator("#download-all"))).bytes;
@@ -674,7 +678,7 @@ async function encodeOnPage(page, { files, like, match = false, quality, name = 
   });
   await page.click("#encode");
   const ended = page.locator("#encode-result a[download], #encode-result .problem");
-  await ended.first().waitFor({ timeout: 120000 });
+  await ended.first().waitFor({ timeout: 120000 * timeScale });
   const { widest, texts, notices } = await page.evaluate(() => {
     window.progressWatch.disconnect();
     const notices = [...document.querySelectorAll("#encode-result p:not(.problem)")]
