@@ -31,6 +31,11 @@ run_started=$SECONDS
 declare -A step_title step_reported step_of_pid
 steps=()
 failed=()
+# User and system seconds of a shell's children, from what `times` wrote.
+cpu_seconds() {
+  tail -n 1 "$1" | awk '{ n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] }
+    printf "%d", n }'
+}
 start_step() {
   local name=$1 title=$2
   shift 2
@@ -41,17 +46,21 @@ start_step() {
     started=$SECONDS
     "$@" </dev/null >"$logs/$name.log" 2>&1
     status=$?
-    echo "$status $((SECONDS - started))" >"$logs/$name.status"
+    # The processor time of the step's processes, which on a machine of few
+    # processors says more of what the step costs than its wall time.
+    times >"$logs/$name.times"
+    echo "$status $((SECONDS - started)) $(cpu_seconds "$logs/$name.times")" >"$logs/$name.status"
     exit "$status"
   ) &
   step_of_pid[$!]=$name
 }
 report_step() {
-  local name=$1 status seconds
+  local name=$1 status seconds cpu
   step_reported[$name]=1
-  read -r status seconds <"$logs/$name.status"
+  read -r status seconds cpu <"$logs/$name.status"
   if [ "$status" = 0 ]; then
-    printf -- '-- %s: passed in %d s\n' "${step_title[$name]}" "$seconds"
+    printf -- '-- %s: passed in %d s (%d s of processor time)\n' "${step_title[$name]}" \
+      "$seconds" "$cpu"
     # A suite's own closing lines, such as ctest's count of tests.
     grep -E 'tests passed|tests failed|passed:|PASSED|^# (pass|fail) ' "$logs/$name.log" |
       tail -n 3 | sed 's/^/     /'
@@ -78,21 +87,21 @@ run_step() { start_step "$@" && step_done "$1"; }
 # What the run ends with: every failed step's log, then a table of every
 # step's time, then one line that counts them and names the failures.
 finish() {
-  local name status seconds
+  local name status seconds cpu
   for name in "${failed[@]}"; do
     printf '\n==== %s (%s), the last 400 lines of %s\n' "${step_title[$name]}" "$name" \
       "$logs/$name.log"
     tail -n 400 "$logs/$name.log"
   done
-  printf '\n== the steps, longest first (whole run: %d s on %d processors)\n' \
+  printf '\n== the steps, longest first (whole run: %d s on %d processors; wall, then processor time)\n' \
     $((SECONDS - run_started)) "$processors"
   for name in "${steps[@]}"; do
     if [ -f "$logs/$name.status" ]; then
-      read -r status seconds <"$logs/$name.status"
-      printf '%6d s  %-6s %s\n' "$seconds" "$([ "$status" = 0 ] && echo passed || echo FAILED)" \
-        "${step_title[$name]}"
+      read -r status seconds cpu <"$logs/$name.status"
+      printf '%6d s %6d s  %-6s %s\n' "$seconds" "$cpu" \
+        "$([ "$status" = 0 ] && echo passed || echo FAILED)" "${step_title[$name]}"
     else
-      printf '%6s    %-6s %s\n' - "not run" "${step_title[$name]}"
+      printf '%6s   %6s    %-6s %s\n' - - "not run" "${step_title[$name]}"
     fi
   done | sort -rn
   local passed=$((${#steps[@]} - ${#failed[@]}))
