@@ -111,27 +111,35 @@ TEST_P(EncoderRoundTripTest, ConverterGivesTheSoundBack) {
 INSTANTIATE_TEST_SUITE_P(Sounds, EncoderRoundTripTest, testing::ValuesIn(kRoundTripCases),
                          TCaseName());
 
+// The search tests run on blocks of 512 bytes rather than the game's 2048:
+// planted faults in the search's kernels were caught on them as on the long
+// ones, and the 32-bit build runs them under emulation, a hundred times
+// slower than here.
+constexpr int32_t kSmallBlock = 512;
+constexpr int kSmallBlockFrames = 505;
+
 // What the search says a block costs is what the converter plays: the same
 // squared error, left and right in their own halves of the block.
 TEST(EncoderTest, SearchScoresExactlyWhatTheDecoderPlays) {
-  const std::vector<int16_t> samples = SwellingTone(2041 * 3);
+  const std::vector<int16_t> samples = SwellingTone(kSmallBlockFrames * 3);
   for (TQuality quality : {TQuality::Fast, TQuality::Good, TQuality::Best}) {
-    const std::vector<uint8_t> track = EncodeAdpcmTrack(samples, 2048, quality, 1, nullptr);
-    const std::vector<int16_t> decoded = DecodeTrack(track, 2048);
+    const std::vector<uint8_t> track = EncodeAdpcmTrack(samples, kSmallBlock, quality, 1, nullptr);
+    const std::vector<int16_t> decoded = DecodeTrack(track, kSmallBlock);
     for (int block = 0; block < 3; ++block) {
       for (int c = 0; c < 2; ++c) {
         std::vector<int16_t> target;
         int64_t played = 0;
-        for (int f = 0; f < 2041; ++f) {
-          const size_t at = 2 * (2041 * block + f) + c;
+        for (int f = 0; f < kSmallBlockFrames; ++f) {
+          const size_t at = 2 * (kSmallBlockFrames * block + f) + c;
           target.push_back(samples[at]);
           const int64_t error = samples[at] - decoded[at];
           played += error * error;
         }
-        const TChannelBlock searched = EncodeChannelBlock(target.data(), 2041, EffortOf(quality));
+        const TChannelBlock searched =
+            EncodeChannelBlock(target.data(), kSmallBlockFrames, EffortOf(quality));
         EXPECT_EQ(searched.SquaredError, played) << "block " << block << " channel " << c;
         // The header is this block's first sample and the step index the search chose.
-        const uint8_t* header = track.data() + 2048 * block + 4 * c;
+        const uint8_t* header = track.data() + kSmallBlock * block + 4 * c;
         EXPECT_EQ(static_cast<int16_t>(header[0] | header[1] << 8), target[0]);
         EXPECT_EQ(header[2], searched.StepIndex);
         EXPECT_LE(header[2], kMaxStepIndex);
@@ -248,16 +256,17 @@ struct TKernelSound {
 };
 
 std::vector<TKernelSound> KernelSounds() {
+  const int n = kSmallBlockFrames;
   std::vector<int16_t> rampToLimit;
-  for (int f = 0; f < 2041; ++f) {
-    rampToLimit.push_back(static_cast<int16_t>(std::min(32767, -32768 + 97 * f)));
+  for (int f = 0; f < n; ++f) {
+    rampToLimit.push_back(static_cast<int16_t>(std::min(32767, -32768 + 200 * f)));
   }
   return {
-      {"Chord", Left(Chord(2041))},
-      {"FullScaleSquare", Left(SquareFrames(2041, 100))},
-      {"FullScaleNoise", Left(NoiseFrames(2041, 32767, 5))},
+      {"Chord", Left(Chord(n))},
+      {"FullScaleSquare", Left(SquareFrames(n, 100))},
+      {"FullScaleNoise", Left(NoiseFrames(n, 32767, 5))},
       {"RampToTheLimit", rampToLimit},
-      {"Quiet", Left(NoiseFrames(2041, 3, 9))},
+      {"Quiet", Left(NoiseFrames(n, 3, 9))},
       {"Short", Left(Chord(29))},
       {"TwoSamples", {-32768, 32767}},
       {"OneSample", {1234}},
@@ -268,7 +277,7 @@ std::vector<TKernelSound> KernelSounds() {
 // processor has gives the portable one's blocks, which score exactly what the
 // converter plays, on sounds that clip at both limits, stay quiet, and are
 // too short for the window to narrow. One case a sound, so that the cases run
-// side by side: under qemu-i386 each takes minutes.
+// side by side: under qemu-i386 each takes half a minute.
 class VectorKernels : public testing::TestWithParam<TKernelSound> {};
 
 TEST_P(VectorKernels, GiveThePortableBlocks) {
@@ -315,12 +324,15 @@ TEST(EncoderTest, HeaderStepIndexFollowsTheSound) {
 }
 
 // Blocks are shared out among the threads as they come free; the file must
-// not depend on which thread took which block.
+// not depend on which thread took which block. Many short blocks, so that the
+// threads work at the same time even at the fastest quality: a worker's state
+// shared among them was caught in every run, where six long blocks caught it
+// in some.
 TEST(EncoderTest, ThreadsDoNotChangeTheBytes) {
-  const std::vector<int16_t> samples = SwellingTone(2041 * 6 + 100);
+  const std::vector<int16_t> samples = SwellingTone(121 * 25 + 100);
   for (TQuality quality : {TQuality::Fast, TQuality::Good, TQuality::Best}) {
-    EXPECT_EQ(EncodeAdpcmTrack(samples, 2048, quality, 1, nullptr),
-              EncodeAdpcmTrack(samples, 2048, quality, 3, nullptr))
+    EXPECT_EQ(EncodeAdpcmTrack(samples, 128, quality, 1, nullptr),
+              EncodeAdpcmTrack(samples, 128, quality, 3, nullptr))
         << "quality " << static_cast<int>(quality);
   }
 }
