@@ -170,7 +170,6 @@ in_guest=(nice -n -5 bash tests/guest/run_in_guest.sh)
 side_by_side=$((processors < 4 ? 1 : 3))
 if [ "$route" = kernel ]; then
   way="this machine's kernel runs 32-bit processes"
-  runner=()
 else
   if [ "${SONDREL_GUEST:-0}" = 1 ]; then
     way="in the guest kernel of tests/guest, as SONDREL_GUEST=1 asks"
@@ -180,15 +179,33 @@ else
   way="$way ($(bash tests/guest/run_in_guest.sh --way); $side_by_side suites at a time)"
   runner=(env SONDREL_WINE_SIDE_BY_SIDE="$side_by_side" "${in_guest[@]}")
 fi
+# The guest's suites start from a prefix made here, in seconds rather than
+# the guest's minutes; in /var/tmp, since the guest has a /tmp of its own.
+in_guest_from_a_prefix() {
+  local prefix status made_from=$SECONDS
+  prefix=$(mktemp -d /var/tmp/sondrel-wine-prefix.XXXXXX)
+  bash tests/wine/make_wine_prefix.sh "$prefix" &&
+    echo "-- a Wine prefix for the guest, made here in $((SECONDS - made_from)) s" &&
+    SONDREL_WINE_TEMPLATE=$prefix "$@"
+  status=$?
+  rm -rf "$prefix"
+  return "$status"
+}
 wine32() {
-  wine32_check && timeout --kill-after=30 4500 "${runner[@]}" \
-    bash tests/wine/run_windows_suites.sh build/release/win32 "$(release_zip win32)"
+  wine32_check || return 1
+  if [ "$route" = kernel ]; then
+    timeout --kill-after=30 4500 bash tests/wine/run_windows_suites.sh build/release/win32 \
+      "$(release_zip win32)"
+  else
+    in_guest_from_a_prefix timeout --kill-after=30 4500 "${runner[@]}" \
+      bash tests/wine/run_windows_suites.sh build/release/win32 "$(release_zip win32)"
+  fi
 }
 start_step wine32 "every Wine suite against the 32-bit programs, $way" wine32
 if [ "$route" = kernel ]; then
   start_step guest_end_to_end \
     "the 32-bit converter's end-to-end suite in the guest kernel too, so that way keeps working" \
-    timeout --kill-after=30 1800 "${in_guest[@]}" \
+    in_guest_from_a_prefix timeout --kill-after=30 1800 "${in_guest[@]}" \
     bash tests/wine/run_converter_suites.sh build/release/win32 build/native end_to_end
 fi
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every Wine suite against one width's Windows programs: the converter's, the
 # encoder's, the window's and, given its ZIP, the unpacked release. One prefix
-# is made first and each suite starts from a copy of it. Every suite runs, and
-# the status is non-zero when any failed.
+# is made first (or given in $SONDREL_WINE_TEMPLATE, made by
+# tests/wine/make_wine_prefix.sh) and each suite starts from a copy of it.
+# Every suite runs, and the status is non-zero when any failed.
 #
 #   bash tests/wine/run_windows_suites.sh WINDOWS_BUILD [ZIP]
 #
@@ -18,28 +19,24 @@ zip=${2:-}
 name=$(basename "$build")
 
 source tests/wine/wine_env.sh
-template=$(mktemp -d /tmp/sondrel-wine-template.XXXXXX)
-trap 'WINEPREFIX=$template wine_teardown; rm -rf "$template"' EXIT
 started=$SECONDS
-# Once more on a failure: on a busy machine the guest kernel's Wine may give up
-# waiting for its own services.
-for attempt in 1 2; do
-  WINEPREFIX=$template SONDREL_WINEBOOT_SECONDS=900 wine_setup && break
-  [ "$attempt" = 2 ] && exit 1
-  WINEPREFIX=$template timeout 60 wineserver -k 2>/dev/null
-  rm -rf "${template:?}"/* "$template"/.[!.]*
-  echo "-- $name: the Wine prefix again, after a failure"
-done
-WINEPREFIX=$template timeout 60 wineserver -k 2>/dev/null
-# The converter's suites run as nobody when started as root.
-chmod -R go+rX "$template"
-export SONDREL_WINE_TEMPLATE=$template
-echo "-- $name: a Wine prefix in $((SECONDS - started)) s"
+if [ -n "${SONDREL_WINE_TEMPLATE:-}" ]; then
+  template=$SONDREL_WINE_TEMPLATE
+  made_here=
+  echo "-- $name: the Wine prefix made before, $template"
+else
+  template=$(mktemp -d /tmp/sondrel-wine-template.XXXXXX)
+  made_here=$template
+  trap 'rm -rf "$made_here"' EXIT
+  bash tests/wine/make_wine_prefix.sh "$template" || exit 1
+  export SONDREL_WINE_TEMPLATE=$template
+  echo "-- $name: a Wine prefix in $((SECONDS - started)) s"
+fi
 
 failed=()
 side_by_side=${SONDREL_WINE_SIDE_BY_SIDE:-1}
 outputs=$(mktemp -d /tmp/sondrel-wine-suites.XXXXXX)
-trap 'WINEPREFIX=$template wine_teardown; rm -rf "$template" "$outputs"' EXIT
+trap 'rm -rf "$made_here" "$outputs"' EXIT
 declare -A title_of_pid=()
 # Tells of one suite that has ended, with its output when it ran beside others.
 suite_ended() {
