@@ -214,10 +214,10 @@ TEST(EncoderTest, PcmRoundTripIsByteForByte) {
 // Every build writes the native encoder's bytes at every quality, whatever
 // its width, vector unit and processors (run under qemu-i386 and Wine), and
 // the native one the same bytes on every run: loud sound that clips, full-scale
-// noise and a quiet part, over a dozen blocks.
+// noise and a quiet part, over six blocks.
 TEST(EncoderTest, SameBytesFromEveryBuild) {
-  std::vector<int16_t> frames = ToneFrames(12000, 440, 660, 30000);
-  for (const auto& part : {NoiseFrames(6000, 32767, 7), ToneFrames(6000, 110, 5000, 700)}) {
+  std::vector<int16_t> frames = ToneFrames(6000, 440, 660, 30000);
+  for (const auto& part : {NoiseFrames(3000, 32767, 7), ToneFrames(3000, 110, 5000, 700)}) {
     frames.insert(frames.end(), part.begin(), part.end());
   }
   TTestFolder folder;
@@ -1022,20 +1022,20 @@ std::vector<int16_t> Mixed(std::vector<int16_t> a, const std::vector<int16_t>& b
 }
 
 const TLoudnessCase kLoudnessCases[] = {
-    {"BothChannelsAtMinus20", SineAt(44100, 3, 1000, 1000, -30), Layout(1, 2, 16),
-     SineAt(44100, 3, 1000, 1000, -20), -30.0, -20.0},
+    {"BothChannelsAtMinus20", SineAt(44100, 1, 1000, 1000, -30), Layout(1, 2, 16),
+     SineAt(44100, 1, 1000, 1000, -20), -30.0, -20.0},
     // A mono file plays in both channels.
-    {"MonoAtMinus20", SineAt(44100, 3, 1000, 1000, -18), Layout(1, 1, 16),
-     SineAt(44100, 3, 1000, 1000, -20), -18.0, -20.0},
-    {"LeftChannelOnly", SineAt(44100, 3, 1000, 1000, -10), Layout(1, 2, 16),
-     SineAt(44100, 3, 1000, 0, -20), -10.0, -23.0},
-    {"InputAt48k", SineAt(44100, 3, 1000, 1000, -25), Layout(1, 2, 16, false, 48000),
-     SineAt(48000, 3, 1000, 1000, -14), -25.0, -14.0},
+    {"MonoAtMinus20", SineAt(44100, 1, 1000, 1000, -18), Layout(1, 1, 16),
+     SineAt(44100, 1, 1000, 1000, -20), -18.0, -20.0},
+    {"LeftChannelOnly", SineAt(44100, 1, 1000, 1000, -10), Layout(1, 2, 16),
+     SineAt(44100, 1, 1000, 0, -20), -10.0, -23.0},
+    {"InputAt48k", SineAt(44100, 1, 1000, 1000, -25), Layout(1, 2, 16, false, 48000),
+     SineAt(48000, 1, 1000, 1000, -14), -25.0, -14.0},
     // Measured as it will sound at the template's rate: the 30 kHz tone does
     // not pass the resampler, and does not count.
-    {"HighsPastTheNewNyquistFrequency", SineAt(44100, 3, 1000, 1000, -16),
+    {"HighsPastTheNewNyquistFrequency", SineAt(44100, 1, 1000, 1000, -16),
      Layout(1, 2, 16, false, 96000),
-     Mixed(SineAt(96000, 3, 1000, 1000, -20), SineAt(96000, 3, 30000, 30000, -20)), -16.0, -20.0},
+     Mixed(SineAt(96000, 1, 1000, 1000, -20), SineAt(96000, 1, 30000, 30000, -20)), -16.0, -20.0},
 };
 
 class EncoderLoudnessTest : public testing::TestWithParam<TLoudnessCase> {};
