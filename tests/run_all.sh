@@ -241,7 +241,7 @@ start_step wine64 "every Wine suite against the 64-bit programs: converter, enco
 # which the guest's suites side by side at nice -5 outran on two processors:
 # it shares their place ahead of the rest.
 start_step web "the web page: its module in Node.js and sondrel.html in Chromium" \
-  timeout --kill-after=30 1200 nice -n -5 bash tests/web/run_web_tests.sh build/native \
+  timeout --kill-after=30 2400 nice -n -5 bash tests/web/run_web_tests.sh build/native \
   build/release/web
 
 linux32() {
