@@ -170,11 +170,14 @@ COPY
 # Under TCG the plain qemu64 processor: under "max" Wine's 64-bit programs
 # fault in the kernel at their first return from it. The firmware and the
 # kernel talk on the first serial port, the command alone on the second.
+# Under TCG a translation cache of 2 GiB rather than QEMU's own size: the
+# suites start thousands of processes, and the Unicode paths suite took 8 per
+# cent less time with it.
 boot() {
-  local accel=$1 processor=qemu64
-  [ "$accel" = tcg ] || processor=host
+  local accel=$1 processor=qemu64 options=,tb-size=2048
+  [ "$accel" = tcg ] || { processor=host; options=; }
   rm -f "$work/share/booted" "$work/share/status"
-  qemu-system-x86_64 -accel "$accel" -cpu "$processor" -smp "$cpus" -m "$memory" -nographic \
+  qemu-system-x86_64 -accel "$accel$options" -cpu "$processor" -smp "$cpus" -m "$memory" -nographic \
     -no-reboot -nic none -monitor none -serial null -serial stdio \
     -kernel "$cache/root/boot/vmlinuz-$release" -initrd "$work/initramfs.gz" \
     -append "console=ttyS0 quiet loglevel=0 panic=-1 rdinit=/init" \
