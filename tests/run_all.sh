@@ -12,7 +12,10 @@
 # Each thing is built once: the suites test the release build's programs, and
 # the release packages are made from those same builds. Steps that need not
 # wait for each other run side by side: the 32-bit Windows suites start as
-# soon as the release's 32-bit programs exist. Each step writes its output to
+# soon as the release's 32-bit programs and the native programs that drive
+# them exist, and the 32-bit Linux build before the rest of the release. Each
+# step's line gives its wall time and its processes' processor time (of those
+# it waits for: a wineserver's is not counted). Each step writes its output to
 # build/logs/<step>.log; the log of a failed step is shown at the end, and the
 # last lines name every step that failed. Long fuzzing and the benchmarks run
 # only by hand (fuzz/run_fuzzer.sh, bench/README.md).
@@ -143,13 +146,16 @@ printf '== Sondrel: every build and suite, on %d processors\n' "$processors"
 run_step packages "the packages the builds and tests need" bash tests/install_packages.sh ||
   stop_after packages
 
-build_native() {
-  cmake --preset native && cmake --build --preset native -j "$processors"
+# First what the 32-bit Windows suites, the longest, need: the native programs
+# and suites that drive them, then the release's 32-bit Windows programs and
+# their ZIP.
+build_native_drivers() {
+  cmake --preset native && cmake --build --preset native -j "$processors" --target xa2wav wav2xa \
+    end_to_end_test memory_bound_test fault_injection_test windows_end_to_end_test \
+    wav2xa_end_to_end_test
 }
-run_step native_build "native build" build_native || stop_after native_build
-
-# The release's 32-bit Windows programs first, and their ZIP: the 32-bit
-# Windows suites, the longest, need nothing else.
+run_step native_drivers "native build: the programs and suites that drive the Windows programs" \
+  build_native_drivers || stop_after native_drivers
 build_release_win32() {
   cmake --preset release &&
     cmake --build --preset release --target release_win32 -j "$processors" &&
@@ -209,8 +215,20 @@ if [ "$route" = kernel ]; then
     bash tests/wine/run_converter_suites.sh build/release/win32 build/native end_to_end
 fi
 
+build_native() { cmake --build --preset native -j "$processors"; }
+run_step native_build "native build: the rest" build_native || stop_after native_build
 start_step native_tests "native unit and end-to-end suites (ctest)" \
   ctest --preset native -j "$processors"
+
+# The 32-bit Linux suites under emulation are as long as the guest's: they
+# start before the rest of the release is built.
+linux32() {
+  cmake --preset linux32 && cmake --build --preset linux32 -j "$processors" &&
+    ctest --preset linux32 -j "$processors" &&
+    timeout --kill-after=30 3600 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
+}
+start_step linux32 "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav" \
+  linux32
 
 # The rest of the release: the 64-bit Windows programs, the web page (its web
 # ZIP is made as it builds) and the Linux programs, then their packages: the
@@ -243,14 +261,6 @@ start_step wine64 "every Wine suite against the 64-bit programs: converter, enco
 start_step web "the web page: its module in Node.js and sondrel.html in Chromium" \
   timeout --kill-after=30 2400 nice -n -5 bash tests/web/run_web_tests.sh build/native \
   build/release/web
-
-linux32() {
-  cmake --preset linux32 && cmake --build --preset linux32 -j "$processors" &&
-    ctest --preset linux32 -j "$processors" &&
-    timeout --kill-after=30 3600 bash tests/linux32/run_converter_suites.sh build/linux32 build/native
-}
-start_step linux32 "32-bit Linux build (i386, static): its unit suites under qemu-i386-static, then the converter suites against its xa2wav" \
-  linux32
 
 sanitize() {
   cmake --preset sanitize && cmake --build --preset sanitize -j "$processors" &&
