@@ -713,6 +713,8 @@ __attribute__((always_inline)) inline void MergeWaysNarrow(TNarrowStep& step) {
   const TDoubles2 unreached = Splat<TDoubles2>(kUnreached);
   const int reached = step.Width + kReachedPastWindow;
   const int first = kPad + step.Lowest - 1;
+  // What ExtendWindowNarrow wrote of each way, from its offset.
+  const int written = (step.Width + 3) / 4 * 4;
   TDoubles2 least = unreached;
   for (int r = 0; r < reached; r += 4) {
     const int slot = first + r;
@@ -727,7 +729,10 @@ __attribute__((always_inline)) inline void MergeWaysNarrow(TNarrowStep& step) {
     const TInts4 stepSize = Load<TInts4>(table.Step + slot);
     for (int from = 0; from < kBuckets; ++from) {
       for (int way = 0; way < kWays; ++way) {
-        if (!WayUsed<kBuckets>(way)) {
+        // A way reaches the window's width of slots from its offset, and the
+        // vectors past them are unreached: a third of the offers.
+        if (!WayUsed<kBuckets>(way) || r + 4 <= kReachOffset[way] ||
+            r >= kReachOffset[way] + written) {
           continue;
         }
         const TDoubles2 offered0 = Load<TDoubles2>(in.Cost[from][way] + r);
