@@ -260,7 +260,7 @@ describe("the encoder's steps, as the page's workers take them", () => {
   function encodeInRanges(rangeBlocks, quality) {
     const progress = [];
     assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 0, line());
-    const lines = line();
+    const lines = call("SondrelEncodeNotices", "string", [], []);
     const blockSize = module._SondrelEncodeBlockSize();
     const framesPerBlock = module._SondrelEncodeFramesPerBlock();
     for (const track of [0, 1]) {
