@@ -453,10 +453,11 @@ __attribute__((target("avx2"), force_align_arg_pointer)) void RunStepAvx2(TStep&
 #if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
 // The narrow kernel, WebAssembly's: four lanes of 32 bits to a vector, where
 // the double kernels have two lanes. Predictors, decoded samples, errors,
-// levels, buckets and ways are whole numbers below 2^17 in magnitude, so
-// these lanes hold them exactly and each comparison of them decides as the
-// double kernels' does; a bucket's split at a sixteenth of the step is
-// 16 x the miss against the step, exact in both. Only the error's square
+// levels, buckets and ways, and every sum and product of them here, are
+// whole numbers below 2^22 in magnitude, so these lanes hold them exactly and
+// each comparison of them decides as the double kernels' does; a bucket's
+// split at a sixteenth of the step is 16 x the miss against the step, exact
+// in both. Only the error's square
 // (below 2^32), the costs and the keys stay doubles, two lanes to a vector:
 // each the same sum of the same doubles as in the double kernels, so each
 // rounds alike, if ever. A candidate's decoded sample and way share a lane,
