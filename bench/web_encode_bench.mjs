@@ -1,5 +1,6 @@
 // The timing of web_encode_bench.sh: for each processor count N, rounds of
-// one native wav2xa run under taskset on processors 0 to N-1, then one page
+// one native wav2xa run under taskset on processors 0 to N-1 (or from
+// FIRST_PROCESSOR on), then one page
 // run in a Chromium held to the same processors, whose page is told the
 // device has N (so its encoder makes N workers). The page's time runs from
 // the press of "Make the XA file" to its download link (reading the file,
@@ -27,7 +28,10 @@ const median = (values) => {
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-const processors = (count) => `0-${count - 1}`;
+// FIRST_PROCESSOR (default 0) moves the processors given, so that the bench
+// can leave others' processors alone.
+const firstProcessor = Number(process.env.FIRST_PROCESSOR || 0);
+const processors = (count) => `${firstProcessor}-${firstProcessor + count - 1}`;
 
 function nativeRun(count) {
   const output = join(work, "native.XA");

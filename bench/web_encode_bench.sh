@@ -2,13 +2,14 @@
 # Times sondrel.html's "Make the XA file" on 3 minutes of music in Debian's
 # Chromium with N workers against the native wav2xa on the same N
 # processors, in alternating rounds, for each N: both run under taskset on
-# processors 0 to N-1, and the page is told the device has N (its
-# navigator.hardwareConcurrency). Prints the medians and the page's speed as
+# processors 0 to N-1 (FIRST_PROCESSOR moves them), and the page is told the
+# device has N (its navigator.hardwareConcurrency). Prints the medians and the page's speed as
 # a share of the program's (web_encode_bench.mjs). Run by hand:
 #
 #   bash bench/web_encode_bench.sh [runs, default 3] [processor counts, default "1 2 4"]
 #
-# QUALITY (fast, good or best; default good) picks the quality. Needs what
+# QUALITY (fast, good or best; default good) picks the quality; FIRST_PROCESSOR
+# (default 0) the first of the processors, e.g. 4 for 4 to 4+N-1. Needs what
 # tests/web needs (emscripten, chromium, npm ci --prefix web), sox and
 # util-linux's taskset; the music is Debian's planetblupi-music-ogg.
 set -euo pipefail

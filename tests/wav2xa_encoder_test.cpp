@@ -292,8 +292,8 @@ TEST_P(VectorKernels, GiveThePortableBlocks) {
       SearchWindowWith(TWindowKernel::Portable, target.data(), static_cast<int>(target.size()),
                        window, buckets, history, portable);
       EXPECT_EQ(portable.SquaredError, PlayedError(portable, sound.Channel)) << name;
-      for (TWindowKernel kernel :
-           {TWindowKernel::Sse2, TWindowKernel::Avx2, TWindowKernel::Simd128}) {
+      for (TWindowKernel kernel : {TWindowKernel::Sse2, TWindowKernel::Avx2, TWindowKernel::Simd128,
+                                   TWindowKernel::Sse2Narrow}) {
         if (!ProcessorRuns(kernel)) {
           continue;
         }

@@ -84,22 +84,25 @@ const TDifferences& Differences() {
 }
 
 // The paths after one sample, per bucket and step index; slots not reached
-// cost kUnreached. The last step wrote WrittenCount slots from Written.
-struct TLayer {
+// cost kUnreached. The last step wrote WrittenCount slots from Written. The
+// predictors are doubles, or 32-bit numbers in the narrow kernel.
+template <class P>
+struct TLayerOf {
   alignas(64) double Cost[kMaxBuckets][kSlots];
-  alignas(64) double Predictor[kMaxBuckets][kSlots];
+  alignas(64) P Predictor[kMaxBuckets][kSlots];
   int Written = 0;
   int WrittenCount = 0;
 };
 
-struct TCandidates;
+using TLayer = TLayerOf<double>;
 
 // Everything one sample's step reads and writes.
-struct TStep {
-  const TDifferences* Table;
-  const TLayer* From;
-  TLayer* To;
-  TCandidates* Candidates;
+template <class TTable, class TLayerT, class TCandidatesT>
+struct TStepOf {
+  const TTable* Table;
+  const TLayerT* From;
+  TLayerT* To;
+  TCandidatesT* Candidates;
   uint16_t* Ways;  // this sample's rows of the history, one per bucket, from index -1
   int Lowest;      // the first step index of the window
   int Width;       // the window's width
@@ -119,15 +122,15 @@ using TWays4 = uint16_t __attribute__((vector_size(8)));
 template <class V>
 constexpr int kLanes = sizeof(V) / sizeof(double);
 
-template <class V>
-__attribute__((always_inline)) inline V Load(const double* p) {
+template <class V, class T>
+__attribute__((always_inline)) inline V Load(const T* p) {
   V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-template <class V>
-__attribute__((always_inline)) inline void Store(double* p, V v) {
+template <class V, class T>
+__attribute__((always_inline)) inline void Store(T* p, V v) {
   std::memcpy(p, &v, sizeof v);
 }
 
@@ -146,18 +149,6 @@ __attribute__((always_inline)) inline void StoreWays(uint16_t* p, V ways) {
   if constexpr (kLanes<V> == 1) {
     *p = static_cast<uint16_t>(ways);
   } else {
-#if defined(__wasm_simd128__)
-    // WebAssembly converts doubles to 32-bit numbers in vectors, and those to
-    // 16 bits; a conversion straight to 16 bits goes lane by lane.
-    if constexpr (kLanes<V> == 2) {
-      using TInts = int32_t __attribute__((vector_size(16)));
-      using TShorts = int16_t __attribute__((vector_size(16)));
-      const TInts wide = __builtin_wasm_trunc_sat_zero_s_f64x2_i32x4(ways);
-      const TShorts narrow = __builtin_wasm_narrow_u_i16x8_i32x4(wide, wide);
-      std::memcpy(p, &narrow, 2 * sizeof(uint16_t));
-      return;
-    }
-#endif
 #if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
     using TWays = std::conditional_t<kLanes<V> == 2, TWays2, TWays4>;
     const TWays narrow = __builtin_convertvector(ways, TWays);
@@ -223,21 +214,6 @@ __attribute__((target("avx2"))) inline TDoubles4 Clip16(TDoubles4 value) {
 
 __attribute__((target("avx2"))) inline TDoubles4 Abs(TDoubles4 value) {
   return _mm256_andnot_pd(_mm256_set1_pd(-0.0), value);
-}
-#endif
-
-#if defined(__wasm_simd128__)
-// WebAssembly's minimum and maximum keep the rules of NaN and of -0, which
-// browsers build of several instructions; its pmin and pmax are the
-// selections above, one instruction each.
-inline TDoubles2 Clip16(TDoubles2 value) {
-  const TDoubles2 lowest = Splat<TDoubles2>(-32768);
-  const TDoubles2 highest = Splat<TDoubles2>(32767);
-  return __builtin_wasm_pmin_f64x2(__builtin_wasm_pmax_f64x2(value, lowest), highest);
-}
-
-inline TDoubles2 Abs(TDoubles2 value) {
-  return __builtin_wasm_abs_f64x2(value);
 }
 #endif
 
@@ -315,6 +291,8 @@ struct TCandidates {
   alignas(64) double Predictor[kMaxBuckets][kWays][kSlots];
   alignas(64) double Way[kMaxBuckets][kWays][kSlots];
 };
+
+using TStep = TStepOf<TDifferences, TLayer, TCandidates>;
 
 template <int kBuckets>
 constexpr bool WayUsed(int way) {
@@ -470,10 +448,360 @@ template <int kBuckets>
 __attribute__((target("avx2"), force_align_arg_pointer)) void RunStepAvx2(TStep& step) {
   RunStep<TDoubles4, kBuckets>(step);
 }
-#elif defined(__wasm_simd128__)
+#endif
+
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+// The narrow kernel, WebAssembly's: four lanes of 32 bits to a vector, where
+// the double kernels have two lanes. Predictors, decoded samples, errors,
+// levels, buckets and ways, and every sum and product of them here, are
+// whole numbers below 2^22 in magnitude, so these lanes hold them exactly and
+// each comparison of them decides as the double kernels' does; a bucket's
+// split at a sixteenth of the step is 16 x the miss against the step, exact
+// in both. Only the error's square
+// (below 2^32), the costs and the keys stay doubles, two lanes to a vector:
+// each the same sum of the same doubles as in the double kernels, so each
+// rounds alike, if ever. A candidate's decoded sample and way share a lane,
+// the sample above 16 bits and the way below (ways stay below 2^14), so one
+// selection moves both.
+using TInts4 = int32_t __attribute__((vector_size(16)));
+using TInts2 = int32_t __attribute__((vector_size(8)));
+using TLongs2 = int64_t __attribute__((vector_size(16)));
+
+struct TNarrowDifferences {
+  alignas(64) int32_t Code[8][kSlots];
+  alignas(64) int32_t Midpoint[3][kSlots];
+  alignas(64) int32_t Step[kSlots];
+  alignas(64) int32_t IndexPlusOne[kSlots];
+  alignas(64) double Rank[kSlots];
+};
+
+// From the double kernels' table, so that both search the same differences.
+TNarrowDifferences BuildNarrowDifferences() {
+  const TDifferences& wide = Differences();
+  TNarrowDifferences table = {};
+  for (int slot = 0; slot < kSlots; ++slot) {
+    for (int code = 0; code < 8; ++code) {
+      table.Code[code][slot] = static_cast<int32_t>(wide.Code[code][slot]);
+    }
+    for (int m = 0; m < 3; ++m) {
+      table.Midpoint[m][slot] = static_cast<int32_t>(wide.Midpoint[m][slot]);
+    }
+    table.Step[slot] = static_cast<int32_t>(wide.Sixteenth[slot] * 16);
+    table.IndexPlusOne[slot] = static_cast<int32_t>(wide.IndexPlusOne[slot]);
+    table.Rank[slot] = wide.Rank[slot];
+  }
+  return table;
+}
+
+const TNarrowDifferences& NarrowDifferences() {
+  static const TNarrowDifferences table = BuildNarrowDifferences();
+  return table;
+}
+
+using TNarrowLayer = TLayerOf<int32_t>;
+
+// Per bucket of the path extended and way: the cost, and the decoded sample
+// x 65536 + the history's way.
+struct TNarrowCandidates {
+  alignas(64) double Cost[kMaxBuckets][kWays][kSlots];
+  alignas(64) int32_t Packed[kMaxBuckets][kWays][kSlots];
+};
+
+using TNarrowStep = TStepOf<TNarrowDifferences, TNarrowLayer, TNarrowCandidates>;
+
+__attribute__((always_inline)) inline TInts4 Ints(int32_t x) {
+  return TInts4{} + x;
+}
+
+// Lanes 0-1 (kHalf 0) or 2-3 (kHalf 1) as doubles, or as masks of 64 bits.
+template <int kHalf>
+__attribute__((always_inline)) inline TDoubles2 HalfAsDoubles(TInts4 v) {
+  const TInts2 half = __builtin_shufflevector(v, v, 2 * kHalf, 2 * kHalf + 1);
+  return __builtin_convertvector(half, TDoubles2);
+}
+
+template <int kHalf>
+__attribute__((always_inline)) inline TLongs2 HalfAsMask(TInts4 mask) {
+  const TInts2 half = __builtin_shufflevector(mask, mask, 2 * kHalf, 2 * kHalf + 1);
+  return __builtin_convertvector(half, TLongs2);
+}
+
+// Two masks of 64-bit lanes as one of four 32-bit lanes.
+__attribute__((always_inline)) inline TInts4 NarrowMask(TLongs2 low, TLongs2 high) {
+  return __builtin_shufflevector(reinterpret_cast<TInts4>(low), reinterpret_cast<TInts4>(high), 0,
+                                 2, 4, 6);
+}
+
+// The lanes of a where the mask is set, else b's. Written as bits, since
+// LLVM compares a mask of ?: with zero again before it selects.
+template <class V, class M>
+__attribute__((always_inline)) inline V Pick(M mask, V a, V b) {
+#if defined(__wasm_simd128__)
+  return reinterpret_cast<V>(__builtin_wasm_bitselect(
+      reinterpret_cast<TInts4>(a), reinterpret_cast<TInts4>(b), reinterpret_cast<TInts4>(mask)));
+#else
+  const M bits = (reinterpret_cast<M>(a) & mask) | (reinterpret_cast<M>(b) & ~mask);
+  return reinterpret_cast<V>(bits);
+#endif
+}
+
+// The lesser of a and the offer, a on equal ones: one instruction in
+// WebAssembly.
+__attribute__((always_inline)) inline TDoubles2 Lesser(TDoubles2 a, TDoubles2 offer) {
+#if defined(__wasm_simd128__)
+  return __builtin_wasm_pmin_f64x2(a, offer);
+#else
+  return offer < a ? offer : a;
+#endif
+}
+
+// The offer's costs where the mask is set, else the infinity, or a NaN,
+// which no cost exceeds: the offer's bits with every bit of the exponent
+// set, since costs are never negative.
+__attribute__((always_inline)) inline TDoubles2 OnlyWhere(TLongs2 mask, TDoubles2 offer) {
+  const TLongs2 exponent = TLongs2{} + 0x7ff0000000000000;
+  return reinterpret_cast<TDoubles2>(reinterpret_cast<TLongs2>(offer) | (exponent & ~mask));
+}
+
+// -v where the mask is set, else v.
+__attribute__((always_inline)) inline TInts4 NegatedWhere(TInts4 mask, TInts4 v) {
+  return (v ^ mask) - mask;
+}
+
+__attribute__((always_inline)) inline TInts4 Clip16(TInts4 value) {
+  value = value < Ints(-32768) ? Ints(-32768) : value;
+  return value > Ints(32767) ? Ints(32767) : value;
+}
+
+__attribute__((always_inline)) inline TInts4 Abs(TInts4 value) {
+  return value < Ints(0) ? -value : value;
+}
+
+// The low 16 bits of each lane, the ways, into the history.
+__attribute__((always_inline)) inline void StorePackedWays(uint16_t* p, TInts4 packed) {
+#if defined(__wasm_simd128__)
+  using TShorts = int16_t __attribute__((vector_size(16)));
+  const TInts4 ways = packed & Ints(0xffff);
+  const TShorts narrow = __builtin_wasm_narrow_u_i16x8_i32x4(ways, ways);
+  std::memcpy(p, &narrow, 4 * sizeof(uint16_t));
+#else
+  using TWays = uint16_t __attribute__((vector_size(8)));
+  const TWays narrow = __builtin_convertvector(packed & Ints(0xffff), TWays);
+  std::memcpy(p, &narrow, sizeof narrow);
+#endif
+}
+
+// A candidate of four lanes at slot r of the way's rows; none marks lanes
+// that have no such candidate.
+__attribute__((always_inline)) inline void PutCandidate(TNarrowCandidates& out, int from, int way,
+                                                        int r, TDoubles2 cost0, TDoubles2 cost1,
+                                                        TInts4 x, TInts4 decoded, TInts4 wayCode,
+                                                        TInts4 none = TInts4{}) {
+  const TInts4 error = x - decoded;
+  const TDoubles2 error0 = HalfAsDoubles<0>(error);
+  const TDoubles2 error1 = HalfAsDoubles<1>(error);
+  const TDoubles2 unreached = Splat<TDoubles2>(kUnreached);
+  Store<TDoubles2>(out.Cost[from][way] + r,
+                   Pick(HalfAsMask<0>(none), unreached, cost0 + error0 * error0));
+  Store<TDoubles2>(out.Cost[from][way] + r + 2,
+                   Pick(HalfAsMask<1>(none), unreached, cost1 + error1 * error1));
+  Store<TInts4>(out.Packed[from][way] + r, (decoded << 16) | wayCode);
+}
+
+// ExtendWindow's candidates, four lanes at a time.
 template <int kBuckets>
-void RunStepSimd128(TStep& step) {
-  RunStep<TDoubles2, kBuckets>(step);
+__attribute__((always_inline)) inline void ExtendWindowNarrow(const TNarrowStep& step) {
+  const TNarrowDifferences& table = *step.Table;
+  const TInts4 x = Ints(static_cast<int32_t>(step.Target));
+  const TInts4 zero = Ints(0);
+  TNarrowCandidates& out = *step.Candidates;
+  for (int s = 0; s < step.Width; s += 4) {
+    const int slot = kPad + step.Lowest + s;
+    const TInts4 code[8] = {
+        Load<TInts4>(table.Code[0] + slot), Load<TInts4>(table.Code[1] + slot),
+        Load<TInts4>(table.Code[2] + slot), Load<TInts4>(table.Code[3] + slot),
+        Load<TInts4>(table.Code[4] + slot), Load<TInts4>(table.Code[5] + slot),
+        Load<TInts4>(table.Code[6] + slot), Load<TInts4>(table.Code[7] + slot),
+    };
+    const TInts4 sources = Load<TInts4>(table.IndexPlusOne + slot) * (16 * kBuckets);
+    for (int from = 0; from < kBuckets; ++from) {
+      const TDoubles2 cost0 = Load<TDoubles2>(step.From->Cost[from] + slot);
+      const TDoubles2 cost1 = Load<TDoubles2>(step.From->Cost[from] + slot + 2);
+      const TInts4 predictor = Load<TInts4>(step.From->Predictor[from] + slot);
+      const TInts4 source = sources + 16 * from;
+      const TInts4 wanted = x - predictor;
+      const TInts4 down = (wanted < zero) | ((wanted == zero) & (predictor < zero));
+      const TInts4 magnitude = Abs(wanted);
+      const TInts4 twice = magnitude * 2;
+      const TInts4 past1 = twice >= Load<TInts4>(table.Midpoint[0] + slot);
+      const TInts4 past2 = twice >= Load<TInts4>(table.Midpoint[1] + slot);
+      const TInts4 past3 = twice >= Load<TInts4>(table.Midpoint[2] + slot);
+      TInts4 small = Pick(past1, code[1], code[0]);
+      small = Pick(past2, code[2], small);
+      small = Pick(past3, code[3], small);
+      // Masks are -1 where true.
+      const TInts4 level = zero - past1 - past2 - past3;
+      const TInts4 eights = down & Ints(8);
+      const TInts4 decoded = Clip16(predictor + NegatedWhere(down, small));
+      PutCandidate(out, from, 0, s, cost0, cost1, x, decoded, source + eights + level);
+      if constexpr (kBuckets > 1) {
+        const TInts4 reaches = small >= magnitude;
+        const TInts4 lowest = reaches & (level == zero);
+        const TInts4 none = ~reaches & (level == Ints(3));
+        const TInts4 otherLevel = level + (reaches | Ints(1));
+        TInts4 other = code[0];
+        other = Pick(otherLevel == Ints(1), code[1], other);
+        other = Pick(otherLevel == Ints(2), code[2], other);
+        other = Pick(otherLevel == Ints(3), code[3], other);
+        const TInts4 otherDown = down ^ lowest;
+        const TInts4 otherDecoded = Clip16(predictor + NegatedWhere(otherDown, other));
+        PutCandidate(out, from, 1, s, cost0, cost1, x, otherDecoded,
+                     source + (otherDown & Ints(8)) + (otherLevel & ~lowest), none);
+      }
+      const TInts4 up4 = Clip16(predictor + code[4]);
+      const TInts4 down4 = Clip16(predictor - code[4]);
+      const TInts4 largeDown = Abs(x - down4) < Abs(x - up4);
+      const TInts4 largeSource = source + (largeDown & Ints(8));
+      for (int magnitude = 4; magnitude < 8; ++magnitude) {
+        const int way = magnitude - 2;
+        const TInts4 largeDecoded =
+            magnitude == 4 ? Pick(largeDown, down4, up4)
+                           : Clip16(predictor + NegatedWhere(largeDown, code[magnitude]));
+        PutCandidate(out, from, way, kReachOffset[way] + s, cost0, cost1, x, largeDecoded,
+                     largeSource + magnitude);
+      }
+    }
+  }
+}
+
+// Offer's buckets: where a candidate that misses the target by miss goes,
+// as a mask per bucket.
+template <int kBuckets>
+__attribute__((always_inline)) inline void NarrowBuckets(TInts4 miss, TInts4 stepSize,
+                                                         TInts4 (&inside)[kBuckets]) {
+  const TInts4 zero = Ints(0);
+  if constexpr (kBuckets == 8) {
+    // The count of splits at 1, 2 and 3 thirty-seconds of the step on
+    // either side, and at the target, that lie at or below the sample.
+    const TInts4 scaled = miss * 32;
+    TInts4 bucket = zero;
+    for (int split = -3; split <= 3; ++split) {
+      bucket -= scaled >= stepSize * split;
+    }
+    for (int b = 0; b < kBuckets; ++b) {
+      inside[b] = bucket == Ints(b);
+    }
+  } else {
+    const TInts4 above = miss >= zero;
+    for (int b = 0; b < kBuckets; ++b) {
+      inside[b] = b < kBuckets / 2 ? ~above : above;
+      if constexpr (kBuckets == 4) {
+        const TInts4 scaled = miss * 16;
+        const TInts4 far = b < 2 ? scaled < zero - stepSize : scaled >= stepSize;
+        inside[b] &= b == 0 || b == 3 ? far : ~far;
+      }
+    }
+  }
+}
+
+// MergeWays, four lanes at a time: the same offers in the same order, the
+// earlier winning on equal costs.
+template <int kBuckets>
+__attribute__((always_inline)) inline void MergeWaysNarrow(TNarrowStep& step) {
+  const TNarrowDifferences& table = *step.Table;
+  const TNarrowCandidates& in = *step.Candidates;
+  const TInts4 x = Ints(static_cast<int32_t>(step.Target));
+  const TDoubles2 unreached = Splat<TDoubles2>(kUnreached);
+  const int reached = step.Width + kReachedPastWindow;
+  const int first = kPad + step.Lowest - 1;
+  // What ExtendWindowNarrow wrote of each way, from its offset.
+  const int written = (step.Width + 3) / 4 * 4;
+  TDoubles2 least = unreached;
+  for (int r = 0; r < reached; r += 4) {
+    const int slot = first + r;
+    TDoubles2 cost0[kBuckets];
+    TDoubles2 cost1[kBuckets];
+    TInts4 packed[kBuckets];
+    for (int b = 0; b < kBuckets; ++b) {
+      cost0[b] = unreached;
+      cost1[b] = unreached;
+      packed[b] = TInts4{};
+    }
+    const TInts4 stepSize = Load<TInts4>(table.Step + slot);
+    for (int from = 0; from < kBuckets; ++from) {
+      for (int way = 0; way < kWays; ++way) {
+        // A way reaches the window's width of slots from its offset, and the
+        // vectors past them are unreached: a third of the offers.
+        if (!WayUsed<kBuckets>(way) || r + 4 <= kReachOffset[way] ||
+            r >= kReachOffset[way] + written) {
+          continue;
+        }
+        const TDoubles2 offered0 = Load<TDoubles2>(in.Cost[from][way] + r);
+        const TDoubles2 offered1 = Load<TDoubles2>(in.Cost[from][way] + r + 2);
+        const TInts4 offered = Load<TInts4>(in.Packed[from][way] + r);
+        if constexpr (kBuckets == 1) {
+          const TLongs2 cheaper0 = offered0 < cost0[0];
+          const TLongs2 cheaper1 = offered1 < cost1[0];
+          cost0[0] = Lesser(cost0[0], offered0);
+          cost1[0] = Lesser(cost1[0], offered1);
+          packed[0] = Pick(NarrowMask(cheaper0, cheaper1), offered, packed[0]);
+        } else {
+          TInts4 inside[kBuckets];
+          NarrowBuckets<kBuckets>((offered >> 16) - x, stepSize, inside);
+          for (int b = 0; b < kBuckets; ++b) {
+            const TDoubles2 here0 = OnlyWhere(HalfAsMask<0>(inside[b]), offered0);
+            const TDoubles2 here1 = OnlyWhere(HalfAsMask<1>(inside[b]), offered1);
+            const TLongs2 cheaper0 = here0 < cost0[b];
+            const TLongs2 cheaper1 = here1 < cost1[b];
+            cost0[b] = Lesser(cost0[b], here0);
+            cost1[b] = Lesser(cost1[b], here1);
+            packed[b] = Pick(NarrowMask(cheaper0, cheaper1), offered, packed[b]);
+          }
+        }
+      }
+    }
+    const TDoubles2 rank0 = Load<TDoubles2>(table.Rank + slot);
+    const TDoubles2 rank1 = Load<TDoubles2>(table.Rank + slot + 2);
+    for (int b = 0; b < kBuckets; ++b) {
+      const TDoubles2 key0 = cost0[b] * 128 + rank0;
+      const TDoubles2 key1 = cost1[b] * 128 + rank1;
+      least = key0 < least ? key0 : least;
+      least = key1 < least ? key1 : least;
+      Store<TDoubles2>(step.To->Cost[b] + slot, cost0[b]);
+      Store<TDoubles2>(step.To->Cost[b] + slot + 2, cost1[b]);
+      Store<TInts4>(step.To->Predictor[b] + slot, packed[b] >> 16);
+      StorePackedWays(step.Ways + b * kHistoryRow + step.Lowest + r, packed[b]);
+    }
+  }
+  step.LeastKey = Least<TDoubles2>(least);
+  step.To->Written = first;
+  step.To->WrittenCount = (reached + 3) / 4 * 4;
+}
+
+template <int kBuckets>
+#if defined(__x86_64__) || defined(__i386__)
+// Built for SSE2 too, so that the native tests hold it to the portable
+// kernel; it aligns its stack as the kernels above do.
+__attribute__((target("sse2"), force_align_arg_pointer))
+#endif
+void RunStepNarrow(TNarrowStep& step) {
+  ExtendWindowNarrow<kBuckets>(step);
+  MergeWaysNarrow<kBuckets>(step);
+}
+
+using TRunNarrowStep = void (*)(TNarrowStep&);
+
+TRunNarrowStep RunNarrowStepOf(int buckets) {
+  switch (buckets) {
+    case 1:
+      return RunStepNarrow<1>;
+    case 2:
+      return RunStepNarrow<2>;
+    case 4:
+      return RunStepNarrow<4>;
+    default:
+      return RunStepNarrow<8>;
+  }
 }
 #endif
 
@@ -489,10 +817,6 @@ TRunStep RunStepOf(TWindowKernel kernel) {
       return RunStepSse2<kBuckets>;
     default:
       break;
-  }
-#elif defined(__wasm_simd128__)
-  if (kernel == TWindowKernel::Simd128) {
-    return RunStepSimd128<kBuckets>;
   }
 #else
   (void)kernel;
@@ -529,10 +853,11 @@ TWindowKernel FastestKernel() {
 // Below index 0 and above 88 the decoder holds the index at its limit: those
 // paths join the limit's own bucket by bucket, which win on equal costs, and
 // their slots are emptied, since no index leads on from them.
-void FoldIntoLimits(TLayer& layer, uint16_t* ways, int buckets, int lowest, int highest) {
+template <class P>
+void FoldIntoLimits(TLayerOf<P>& layer, uint16_t* ways, int buckets, int lowest, int highest) {
   for (int b = 0; b < buckets; ++b) {
     double* costs = layer.Cost[b] + kPad;
-    double* predictors = layer.Predictor[b] + kPad;
+    P* predictors = layer.Predictor[b] + kPad;
     uint16_t* row = ways + b * kHistoryRow + 1;
     const auto fold = [&](int into, int from) {
       if (costs[from] < costs[into]) {
@@ -551,76 +876,55 @@ void FoldIntoLimits(TLayer& layer, uint16_t* ways, int buckets, int lowest, int 
   }
 }
 
-struct TSearchBuffers {
-  TLayer Layers[2];
-  TCandidates Candidates;
-};
-
-}  // namespace
-
-bool ProcessorRuns(TWindowKernel kernel) {
-  switch (kernel) {
-    case TWindowKernel::Portable:
-      return true;
-#if defined(__x86_64__) || defined(__i386__)
-    case TWindowKernel::Avx2:
-      return __builtin_cpu_supports("avx2");
-    case TWindowKernel::Sse2:
-      return __builtin_cpu_supports("sse2");
-#elif defined(__wasm_simd128__)
-    case TWindowKernel::Simd128:
-      return true;
-#endif
-    default:
-      return false;
-  }
-  return false;
-}
-
-int64_t WindowHistoryBytes(int64_t frames, int buckets) {
-  return frames * buckets * kHistoryRow * static_cast<int64_t>(sizeof(uint16_t));
-}
-
-int WindowOf(int window) {
-  return std::clamp((window + kMaxLanes - 1) / kMaxLanes * kMaxLanes, kMaxLanes,
-                    kStates / kMaxLanes * kMaxLanes);
-}
-
-int BucketsOf(int buckets) {
-  return buckets <= 1 ? 1 : buckets == 2 ? 2 : buckets <= 4 ? 4 : 8;
-}
-
-void SearchWindow(const int32_t* target, int count, int window, int buckets,
-                  std::vector<uint16_t>& history, TChannelBlock& result) {
-  SearchWindowWith(FastestKernel(), target, count, window, buckets, history, result);
-}
-
-void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, int window,
-                      int buckets, std::vector<uint16_t>& history, TChannelBlock& result) {
-  buckets = BucketsOf(buckets);
-  const TRunStep runStep = RunStepOf(kernel, buckets);
-  window = WindowOf(window);
-  // On the heap, since they are large for a thread's stack, and only the
-  // buckets used are set, since the largest are for the slowest search.
-  const std::unique_ptr<TSearchBuffers> buffers(new TSearchBuffers);
-  TLayer* layers = buffers->Layers;
-  TCandidates& candidates = buffers->Candidates;
+void ClearCandidates(TCandidates& candidates, int buckets) {
   for (int b = 0; b < buckets; ++b) {
-    for (int l = 0; l < 2; ++l) {
-      std::fill(layers[l].Cost[b], layers[l].Cost[b] + kSlots, kUnreached);
-      std::fill(layers[l].Predictor[b], layers[l].Predictor[b] + kSlots, 0.0);
-    }
     for (int way = 0; way < kWays; ++way) {
       std::fill(candidates.Cost[b][way], candidates.Cost[b][way] + kSlots, kUnreached);
       std::fill(candidates.Predictor[b][way], candidates.Predictor[b][way] + kSlots, 0.0);
       std::fill(candidates.Way[b][way], candidates.Way[b][way] + kSlots, 0.0);
     }
   }
-  TLayer* current = &layers[0];
-  TLayer* next = &layers[1];
+}
+
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+void ClearCandidates(TNarrowCandidates& candidates, int buckets) {
+  for (int b = 0; b < buckets; ++b) {
+    for (int way = 0; way < kWays; ++way) {
+      std::fill(candidates.Cost[b][way], candidates.Cost[b][way] + kSlots, kUnreached);
+      std::fill(candidates.Packed[b][way], candidates.Packed[b][way] + kSlots, 0);
+    }
+  }
+}
+#endif
+
+// The search itself, over the layout of the kernel that runStep is.
+template <class TTable, class P, class TCandidatesT>
+void SearchWith(void (*runStep)(TStepOf<TTable, TLayerOf<P>, TCandidatesT>&), const TTable& table,
+                const int32_t* target, int count, int window, int buckets,
+                std::vector<uint16_t>& history, TChannelBlock& result) {
+  using TLayerT = TLayerOf<P>;
+  struct TSearchBuffers {
+    TLayerT Layers[2];
+    TCandidatesT Candidates;
+  };
+  // On the heap, since they are large for a thread's stack, and only the
+  // buckets used are set, since the largest are for the slowest search.
+  const std::unique_ptr<TSearchBuffers> buffers(new TSearchBuffers);
+  TLayerT* layers = buffers->Layers;
+  TCandidatesT& candidates = buffers->Candidates;
+  for (int b = 0; b < buckets; ++b) {
+    for (int l = 0; l < 2; ++l) {
+      std::fill(layers[l].Cost[b], layers[l].Cost[b] + kSlots, kUnreached);
+      std::fill(layers[l].Predictor[b], layers[l].Predictor[b] + kSlots, P{});
+    }
+  }
+  ClearCandidates(candidates, buckets);
+  TLayerT* current = &layers[0];
+  TLayerT* next = &layers[1];
   // Every start is free: the header's predictor is the first sample itself.
   std::fill(current->Cost[0] + kPad, current->Cost[0] + kPad + kStates, 0.0);
-  std::fill(current->Predictor[0] + kPad, current->Predictor[0] + kPad + kStates, target[0]);
+  std::fill(current->Predictor[0] + kPad, current->Predictor[0] + kPad + kStates,
+            static_cast<P>(target[0]));
   current->Written = kPad;
   current->WrittenCount = kStates;
   const size_t rowsPerSample = static_cast<size_t>(buckets) * kHistoryRow;
@@ -634,15 +938,15 @@ void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, in
       std::fill(next->Cost[b] + next->Written, next->Cost[b] + next->Written + next->WrittenCount,
                 kUnreached);
     }
-    TStep step = {.Table = &Differences(),
-                  .From = current,
-                  .To = next,
-                  .Candidates = &candidates,
-                  .Ways = ways,
-                  .Lowest = lowest,
-                  .Width = width,
-                  .Target = target[t] + 0.0,
-                  .LeastKey = kUnreached};
+    TStepOf<TTable, TLayerT, TCandidatesT> step = {.Table = &table,
+                                                   .From = current,
+                                                   .To = next,
+                                                   .Candidates = &candidates,
+                                                   .Ways = ways,
+                                                   .Lowest = lowest,
+                                                   .Width = width,
+                                                   .Target = target[t] + 0.0,
+                                                   .LeastKey = kUnreached};
     runStep(step);
     FoldIntoLimits(*next, ways, buckets, lowest - 1, lowest + width + kReachedPastWindow - 2);
     const int best = 127 - static_cast<int>(static_cast<int64_t>(step.LeastKey) & 127);
@@ -686,6 +990,61 @@ void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, in
     bucket = state % buckets;
   }
   result.StepIndex = static_cast<uint8_t>(index);
+}
+
+}  // namespace
+
+bool ProcessorRuns(TWindowKernel kernel) {
+  switch (kernel) {
+    case TWindowKernel::Portable:
+      return true;
+#if defined(__x86_64__) || defined(__i386__)
+    case TWindowKernel::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case TWindowKernel::Sse2:
+    case TWindowKernel::Sse2Narrow:
+      return __builtin_cpu_supports("sse2");
+#elif defined(__wasm_simd128__)
+    case TWindowKernel::Simd128:
+      return true;
+#endif
+    default:
+      return false;
+  }
+  return false;
+}
+
+int64_t WindowHistoryBytes(int64_t frames, int buckets) {
+  return frames * buckets * kHistoryRow * static_cast<int64_t>(sizeof(uint16_t));
+}
+
+int WindowOf(int window) {
+  return std::clamp((window + kMaxLanes - 1) / kMaxLanes * kMaxLanes, kMaxLanes,
+                    kStates / kMaxLanes * kMaxLanes);
+}
+
+int BucketsOf(int buckets) {
+  return buckets <= 1 ? 1 : buckets == 2 ? 2 : buckets <= 4 ? 4 : 8;
+}
+
+void SearchWindow(const int32_t* target, int count, int window, int buckets,
+                  std::vector<uint16_t>& history, TChannelBlock& result) {
+  SearchWindowWith(FastestKernel(), target, count, window, buckets, history, result);
+}
+
+void SearchWindowWith(TWindowKernel kernel, const int32_t* target, int count, int window,
+                      int buckets, std::vector<uint16_t>& history, TChannelBlock& result) {
+  buckets = BucketsOf(buckets);
+  window = WindowOf(window);
+#if defined(__x86_64__) || defined(__i386__) || defined(__wasm_simd128__)
+  if (kernel == TWindowKernel::Simd128 || kernel == TWindowKernel::Sse2Narrow) {
+    SearchWith(RunNarrowStepOf(buckets), NarrowDifferences(), target, count, window, buckets,
+               history, result);
+    return;
+  }
+#endif
+  SearchWith(RunStepOf(kernel, buckets), Differences(), target, count, window, buckets, history,
+             result);
 }
 
 }  // namespace sondrel::encoder

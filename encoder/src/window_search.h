@@ -31,9 +31,10 @@ void SearchWindow(const int32_t* target, int count, int window, int buckets,
                   std::vector<uint16_t>& history, TChannelBlock& result);
 
 // The kernels that the processor can run: portable C++ always, wider vectors
-// where the processor has them (Simd128: WebAssembly's). They give the same
-// blocks; the tests compare them.
-enum class TWindowKernel { Portable, Sse2, Avx2, Simd128 };
+// where the processor has them (Simd128: WebAssembly's, in 32-bit lanes
+// where it can; Sse2Narrow: the same kernel on x86, which only the tests
+// run). They give the same blocks; the tests compare them.
+enum class TWindowKernel { Portable, Sse2, Avx2, Simd128, Sse2Narrow };
 
 bool ProcessorRuns(TWindowKernel kernel);
 

@@ -149,9 +149,9 @@ describe("the converter in memory", () => {
 });
 
 describe("the shipped module", () => {
-  // SondrelAllocateInput, SondrelFreeInput and SondrelConvert serve this
-  // suite alone.
-  const suiteCalls = ["_SondrelAllocateInput", "_SondrelFreeInput", "_SondrelConvert"];
+  // SondrelAllocateInput, SondrelFreeInput, SondrelConvert and
+  // SondrelSearchWith serve this suite alone.
+  const suiteCalls = ["_SondrelAllocateInput", "_SondrelFreeInput", "_SondrelConvert", "_SondrelSearchWith"];
 
   test("holds none of the suite's own calls, nor does the page", async () => {
     const shipped = await createRequire(import.meta.url)(shippedModulePath)({});
@@ -162,10 +162,61 @@ describe("the shipped module", () => {
     }
     const page = readFileSync(pagePath, "utf8");
     assert.ok(page.includes("SondrelConvertPageFile"), "the page holds no module");
-    for (const name of ["SondrelAllocateInput", "SondrelFreeInput", "SondrelConvert"]) {
+    for (const name of ["SondrelAllocateInput", "SondrelFreeInput", "SondrelConvert", "SondrelSearchWith"]) {
       assert.doesNotMatch(page, new RegExp(`${name}(?!PageFile)`), `sondrel.html holds ${name}`);
     }
   });
+});
+
+// WebAssembly's kernel of the vector search (32-bit lanes) gives the portable
+// kernel's blocks, as the native tests hold the processor's kernels to it:
+// every bucket count and window, on sounds that clip at both limits, stay
+// quiet, and are too short for the window to narrow. One case a sound.
+describe("the vector search's kernels", () => {
+  const kernels = { portable: 0, simd128: 3 };
+  const frames = 2041;
+  const sine = (i, hz) => Math.sin((2 * Math.PI * hz * i) / 22050);
+  const chord = (count) =>
+    Array.from({ length: count }, (_, i) => Math.round(9000 * (sine(i, 262) + sine(i, 330) + sine(i, 392))));
+  let seed = 5;
+  const random = () => (seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0) / 2 ** 32;
+  const noise = (count, amplitude) =>
+    Array.from({ length: count }, () => Math.max(-32768, Math.min(32767, Math.round((2 * random() - 1) * (amplitude + 1)))));
+  const sounds = [
+    { name: "a chord", samples: chord(frames) },
+    { name: "a full-scale square", samples: Array.from({ length: frames }, (_, i) => (i % 100 < 50 ? 32767 : -32768)) },
+    { name: "full-scale noise", samples: noise(frames, 32767) },
+    { name: "a ramp that stays at the limit", samples: Array.from({ length: frames }, (_, i) => Math.min(32767, -32768 + 97 * i)) },
+    { name: "quiet noise", samples: noise(frames, 3) },
+    { name: "a block too short for the window to narrow", samples: chord(29) },
+    { name: "two samples at the limits", samples: [-32768, 32767] },
+    { name: "one sample", samples: [1234] },
+  ];
+
+  function search(kernel, samples, window, buckets) {
+    const at = module._malloc(2 * samples.length + samples.length + 1);
+    module.HEAP16.set(samples, at / 2);
+    const codesAt = at + 2 * samples.length;
+    const indexAt = codesAt + samples.length;
+    const error = module._SondrelSearchWith(kernel, at, samples.length, window, buckets, codesAt, indexAt);
+    const block = { error, stepIndex: module.HEAPU8[indexAt], codes: Buffer.from(module.HEAPU8.slice(codesAt, codesAt + samples.length - 1)) };
+    module._free(at);
+    return block;
+  }
+
+  for (const sound of sounds) {
+    test(`${sound.name}: the portable kernel's blocks`, () => {
+      for (const buckets of [1, 2, 4, 8]) {
+        for (const window of [4, 16, 88]) {
+          const label = `${buckets} buckets, window ${window}`;
+          const portable = search(kernels.portable, sound.samples, window, buckets);
+          assert.ok(portable.error >= 0, label);
+          const narrow = search(kernels.simd128, sound.samples, window, buckets);
+          assert.deepEqual(narrow, portable, label);
+        }
+      }
+    });
+  }
 });
 
 describe("the encoder's steps, as the page's workers take them", () => {
@@ -209,7 +260,7 @@ describe("the encoder's steps, as the page's workers take them", () => {
   function encodeInRanges(rangeBlocks, quality) {
     const progress = [];
     assert.equal(call("SondrelEncodeLayOut", "number", ["string"], ["out.XA"]), 0, line());
-    const lines = line();
+    const lines = call("SondrelEncodeNotices", "string", [], []);
     const blockSize = module._SondrelEncodeBlockSize();
     const framesPerBlock = module._SondrelEncodeFramesPerBlock();
     for (const track of [0, 1]) {

@@ -585,6 +585,45 @@ for (const way of ways) {
       await close();
     });
 
+    fromDisk("two WAV files: wav2xa's lines of each in its order, those of the first before the second's refusal", async () => {
+      const { page, close } = await openPage(way);
+      const folder = join(work, "second");
+      // Headers that wav2xa reads with a notice: a RIFF chunk that claims too
+      // little, a block align that the channels and bits contradict.
+      const shortRiff = Buffer.from(toneWav(22050, 2000, 2, 440, 440));
+      shortRiff.writeUInt32LE(36, 4);
+      const claims = writeFile(join(folder, "claims.wav"), shortRiff);
+      const wrongAlign = Buffer.from(toneWav(22050, 2000, 2, 330, 330));
+      wrongAlign.writeUInt16LE(6, 32);
+      const align = writeFile(join(folder, "align.wav"), wrongAlign);
+      const tone44 = writeFile(join(folder, "tone44.wav"), toneWav(44100, 4410, 2, 440, 660));
+      const slow = writeFile(join(folder, "slow.wav"), toneWav(800, 800, 2, 100, 100));
+      const template = writeFile(join(folder, "Game.XA"), xaFile({ sampleRate: 22050, compression: 1, blockSize: 512 }));
+      const words = (text) =>
+        text.replaceAll("wav2xa: ", "").replaceAll(`${folder}/`, "").replaceAll("wav2xa resamples", "the page resamples").trim().split("\n");
+      const cases = [
+        // The first file's notice, then the second's rate refused.
+        { files: [claims, slow] },
+        // Every rate is checked before any sound is changed: the refusal
+        // alone, no line of the first's resampling or loudness.
+        { files: [tone44, slow], like: template },
+        // Made: each file's notice.
+        { files: [claims, align] },
+      ];
+      for (const c of cases) {
+        const native = nativeEncoding([...(c.like ? ["--like", c.like] : []), ...c.files]);
+        const got = await encodeOnPage(page, { files: c.files, like: c.like, quality: "0" });
+        const label = c.files.map((file) => basename(file)).join(" ");
+        if (native.status === 0) {
+          assert.ok(got.bytes, `${label}: ${got.problem}`);
+          assert.deepEqual(got.notices, words(native.error), label);
+        } else {
+          assert.deepEqual([...got.notices, got.problem], words(native.error), label);
+        }
+      }
+      await close();
+    });
+
     fromDisk("a worker of the encoder that fails: the XA file's line says so, and the next one is made", async () => {
       const { page, close } = await openPage(way, {
         initScript: failFirstWorker,

@@ -185,8 +185,8 @@ export async function encode(module, message, post) {
   const readWav = (track, path, name) =>
     call("SondrelEncodeReadWav", "number", ["number", "string", "string"], [track, path, name]);
   // The module's lines of one step, one notice each.
-  const notice = () => {
-    for (const text of line().split("\n").filter((text) => text !== "")) {
+  const notice = (lines = line()) => {
+    for (const text of lines.split("\n").filter((text) => text !== "")) {
       post({ type: protocol.notice, line: text });
     }
   };
@@ -239,10 +239,12 @@ export async function encode(module, message, post) {
         }
       }
     }
-    if (call("SondrelEncodeLayOut", "number", ["string"], [output]) !== 0) {
+    // What was done to the tracks before a problem comes before it, as in wav2xa's lines.
+    const laidOut = call("SondrelEncodeLayOut", "number", ["string"], [output]);
+    notice(call("SondrelEncodeNotices", "string"));
+    if (laidOut !== 0) {
       refuse();
     }
-    notice();
     if (number("SondrelEncodeBlockSize") > 0) {
       ports = (await pageReply(protocol.encodePorts)).ports;
       try {

@@ -71,8 +71,10 @@ struct TPageEncoding {
 };
 
 TPageEncoding gEncoding;
-// The last problem, or the last notice of a file read.
+// The last problem, or the last notices of a file read.
 std::string gLine;
+// What SondrelEncodeLayOut did to the tracks' sound, also when it then refused.
+std::string gNotices;
 std::string gTimeLeft;
 
 // What the pool's workers keep from one range of blocks to the next.
@@ -152,9 +154,9 @@ bool Resamplable(int64_t rate) {
 }
 
 // The loudness of the template's track that stands for track's: the same
-// slot, or else the other one, which track then names.
-encoder::TLoudness TemplateLoudness(int& track) {
-  const codec::XaHeader& header = gEncoding.Header;
+// slot, or else the other one, which track then names. The tracks lie where
+// the template's own header, not the output's layout, puts them.
+encoder::TLoudness TemplateLoudness(const codec::XaHeader& header, int& track) {
   if (header.TrackOffset[track] == 0 || header.TrackSize[track] == 0) {
     track = 1 - track;
   }
@@ -208,8 +210,9 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeBegin(const char* like, const char* likeNa
 }
 
 // Reads track's WAV file at path, which the user knows as name, as wav2xa
-// reads it, at any rate: kWavRead, with a notice in SondrelEncodeLine where a
-// partial frame was left out. A file that is no WAV file, or one of a kind that
+// reads it, at any rate: kWavRead, with wav2xa's notices of the file in
+// SondrelEncodeLine, one a line (a partial frame left out, a header that
+// contradicts itself). A file that is no WAV file, or one of a kind that
 // wav2xa cannot read, is for the browser's decoder, which may read it; a WAV
 // file that wav2xa refuses otherwise is refused.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path, const char* name) {
@@ -240,8 +243,8 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeReadWav(int track, const char* path, const
     }
     return ForTheBrowser(read.Problem) ? kNotWav : kWavRefused;
   }
-  if (into.Format.DroppedBytes != 0) {
-    gLine = encoder::DroppedBytesNotice(name, into.Format.DroppedBytes);
+  for (const std::string& notice : encoder::WavNotices(name, into.Format)) {
+    gLine += (gLine.empty() ? "" : "\n") + notice;
   }
   return kWavRead;
 }
@@ -264,32 +267,50 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeTargetRate() {
   return Resamplable(rate) ? rate : kDecodedRate;
 }
 
-// Once every track is read, brings each to the XA file's rate and, when
-// asked, to the template's loudness, as wav2xa does, then lays the tracks out
-// in the header and makes room for the blocks (or makes the PCM tracks); 0
-// with the lines of what was done to each track in SondrelEncodeLine, one a
-// line, or 1 with the reason.
+// Once every track is read, lays the tracks out in the header as wav2xa
+// does: first every track's rate and the file's size, then each track
+// brought to the XA file's rate and, when asked, to the template's loudness,
+// then room for the blocks (or the PCM tracks made). 0, or 1 with the reason
+// in SondrelEncodeLine; either way SondrelEncodeNotices says what was done
+// to each track before, one a line, as wav2xa prints it before its problem.
 EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
   codec::XaHeader& header = gEncoding.Header;
+  const codec::XaHeader templateHeader = header;
   const int64_t rate = SondrelEncodeOutputRate();
-  std::vector<std::string> notices;
+  gNotices.clear();
+  header.SampleRate = static_cast<int32_t>(rate);
+  int64_t trackBytes[2] = {0, 0};
+  for (int track = 0; track < gEncoding.TrackCount; ++track) {
+    const TPageTrack& at = gEncoding.Tracks[track];
+    const int64_t from = at.Format.SampleRate;
+    const int64_t frames = static_cast<int64_t>(at.Samples.size() / 2);
+    if (from != rate && !(Resamplable(from) && Resamplable(rate))) {
+      gLine = at.Name + ": cannot resample from " + std::to_string(from) + " Hz to " +
+              std::to_string(rate) + " Hz: the page resamples between " +
+              std::to_string(encoder::kMinResampleRate) + " and " +
+              std::to_string(encoder::kMaxResampleRate) + " Hz";
+      return 1;
+    }
+    trackBytes[track] = encoder::TrackBytes(
+        header, from == rate ? frames : encoder::ResampledFrames(frames, from, rate));
+  }
+  if (!encoder::LayOutTracks(header, trackBytes)) {
+    encoder::TEncodeOutcome outcome;
+    outcome.Problem = encoder::TRunProblem::TooLarge;
+    outcome.File = output;
+    outcome.Value = trackBytes[0] + trackBytes[1];
+    return Refuse(outcome);
+  }
   for (int track = 0; track < gEncoding.TrackCount; ++track) {
     TPageTrack& at = gEncoding.Tracks[track];
     const std::string& name = at.Name;
     encoder::TSoundPlan plan;
     plan.From = at.Format.SampleRate;
     plan.To = rate;
-    if (plan.From != plan.To && !(Resamplable(plan.From) && Resamplable(plan.To))) {
-      gLine = name + ": cannot resample from " + std::to_string(plan.From) + " Hz to " +
-              std::to_string(plan.To) + " Hz: the page resamples between " +
-              std::to_string(encoder::kMinResampleRate) + " and " +
-              std::to_string(encoder::kMaxResampleRate) + " Hz";
-      return 1;
-    }
     int templateTrack = track;
     if (!gEncoding.Like.empty()) {
       plan.Measure = true;
-      plan.Target = TemplateLoudness(templateTrack);
+      plan.Target = TemplateLoudness(templateHeader, templateTrack);
       plan.MatchLoudness = gEncoding.MatchLoudness;
     }
     encoder::TSoundAdjustment adjustment;
@@ -299,27 +320,15 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
       ReleaseEncoding();
       return Refuse(encoder::TRunProblem::OutOfMemory, output);
     }
-    const std::vector<std::string> lines = encoder::SoundNotices(
-        gEncoding.LikeName + "#" + std::to_string(templateTrack), name, plan, adjustment);
-    notices.insert(notices.end(), lines.begin(), lines.end());
+    for (const std::string& notice : encoder::SoundNotices(
+             gEncoding.LikeName + "#" + std::to_string(templateTrack), name, plan, adjustment)) {
+      gNotices += (gNotices.empty() ? "" : "\n") + notice;
+    }
     if (adjustment.Failed) {
       gLine = name + ": resampling from " + std::to_string(plan.From) + " Hz to " +
               std::to_string(plan.To) + " Hz failed";
       return 1;
     }
-  }
-  header.SampleRate = static_cast<int32_t>(rate);
-  int64_t trackBytes[2] = {0, 0};
-  for (int track = 0; track < gEncoding.TrackCount; ++track) {
-    trackBytes[track] = encoder::TrackBytes(
-        header, static_cast<int64_t>(gEncoding.Tracks[track].Samples.size() / 2));
-  }
-  if (!encoder::LayOutTracks(header, trackBytes)) {
-    encoder::TEncodeOutcome outcome;
-    outcome.Problem = encoder::TRunProblem::TooLarge;
-    outcome.File = output;
-    outcome.Value = trackBytes[0] + trackBytes[1];
-    return Refuse(outcome);
   }
   try {
     for (int track = 0; track < gEncoding.TrackCount; ++track) {
@@ -337,10 +346,11 @@ EMSCRIPTEN_KEEPALIVE int SondrelEncodeLayOut(const char* output) {
     return Refuse(encoder::TRunProblem::OutOfMemory, output);
   }
   gLine.clear();
-  for (const std::string& notice : notices) {
-    gLine += (gLine.empty() ? "" : "\n") + notice;
-  }
   return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* SondrelEncodeNotices() {
+  return gNotices.c_str();
 }
 
 // The block size of the IMA ADPCM blocks to search; 0 for PCM tracks, which
