@@ -187,11 +187,30 @@ bool WineLoaderFailedAtExit(const std::vector<std::string>& argv, const TRunResu
          result.StandardError.find("Inconsistency detected by ld.so") != std::string::npos;
 }
 
+// Twice in thousands of runs on a loaded machine, wav2xa.exe under 64-bit
+// Wine ended with status 1 within a third of a second, having written
+// nothing: not even the lines it writes before any problem. The programs
+// under test never fail in silence, so that run is told of and made again.
+bool WineEndedInSilence(const std::vector<std::string>& argv, const TRunResult& result) {
+  const bool underWine = std::find(argv.begin(), argv.end(), "wine") != argv.end();
+  return underWine && result.ExitStatus == 1 && !result.TimedOut && result.StandardOutput.empty() &&
+         result.StandardError.empty();
+}
+
 }  // namespace
 
 TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& options) {
+  const double started = Now();
   const TRunResult result = RunOnce(argv, options);
-  return WineLoaderFailedAtExit(argv, result) ? RunOnce(argv, options) : result;
+  if (WineLoaderFailedAtExit(argv, result)) {
+    return RunOnce(argv, options);
+  }
+  if (WineEndedInSilence(argv, result)) {
+    std::fprintf(stderr, "# under Wine: status 1 and no output after %.0f ms; run once more\n",
+                 (Now() - started) * 1000);
+    return RunOnce(argv, options);
+  }
+  return result;
 }
 
 TConverterUnderTest ProgramUnderTest(TProgram program) {
