@@ -190,11 +190,13 @@ bool WineLoaderFailedAtExit(const std::vector<std::string>& argv, const TRunResu
 // Twice in thousands of runs on a loaded machine, wav2xa.exe under 64-bit
 // Wine ended with status 1 within a third of a second, having written
 // nothing: not even the lines it writes before any problem. The programs
-// under test never fail in silence, so that run is told of and made again.
-bool WineEndedInSilence(const std::vector<std::string>& argv, const TRunResult& result) {
+// under test never fail in silence, so that run is told of and made again;
+// not where the address space is cut, in which Wine itself may not start.
+bool WineEndedInSilence(const std::vector<std::string>& argv, const TRunOptions& options,
+                        const TRunResult& result) {
   const bool underWine = std::find(argv.begin(), argv.end(), "wine") != argv.end();
-  return underWine && result.ExitStatus == 1 && !result.TimedOut && result.StandardOutput.empty() &&
-         result.StandardError.empty();
+  return underWine && options.AddressSpaceLimit < 0 && result.ExitStatus == 1 && !result.TimedOut &&
+         result.StandardOutput.empty() && result.StandardError.empty();
 }
 
 }  // namespace
@@ -205,7 +207,7 @@ TRunResult RunProgram(const std::vector<std::string>& argv, const TRunOptions& o
   if (WineLoaderFailedAtExit(argv, result)) {
     return RunOnce(argv, options);
   }
-  if (WineEndedInSilence(argv, result)) {
+  if (WineEndedInSilence(argv, options, result)) {
     std::fprintf(stderr, "# under Wine: status 1 and no output after %.0f ms; run once more\n",
                  (Now() - started) * 1000);
     return RunOnce(argv, options);
