@@ -149,8 +149,26 @@ function listed(page) {
   );
 }
 
+// Chromium drops, without a word, a download that a page starts when ten or
+// so have started in the last second; a user's clicks never come that fast,
+// the cases' do. So no more than downloadBurst start in any downloadSpan.
+const downloadBurst = 8;
+const downloadSpan = 1500;
+const downloadStarts = [];
+
+async function paceDownloads() {
+  if (downloadStarts.length === downloadBurst) {
+    const wait = downloadStarts.shift() + downloadSpan - Date.now();
+    if (wait > 0) {
+      await new Promise((done) => setTimeout(done, wait));
+    }
+  }
+  downloadStarts.push(Date.now());
+}
+
 // The bytes that a download link gives, through the browser's download.
 async function download(page, locator) {
+  await paceDownloads();
   const [saved] = await Promise.all([page.waitForEvent("download"), locator.click()]);
   return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()) };
 }
