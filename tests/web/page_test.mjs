@@ -79,8 +79,12 @@ const ways = [
 
 // A fresh page at the address; every request that is not the page itself,
 // nor a blob: or data: address of its own, is refused and fails the case.
-async function openPage(way, { initScript, initArgument, viewport } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: viewport || { width: 900, height: 900 } });
+async function openPage(way, { initScript, initArgument, viewport, bypassCSP = false } = {}) {
+  const context = await browser.newContext({
+    acceptDownloads: true,
+    bypassCSP,
+    viewport: viewport || { width: 900, height: 900 },
+  });
   // Playwright's waits are 30 s by default: on a machine shared with other
   // steps they stretch as the other suites' time bounds do.
   context.setDefaultTimeout(30000 * timeScale);
@@ -170,7 +174,7 @@ async function paceDownloads() {
 async function download(page, locator) {
   await paceDownloads();
   const [saved] = await Promise.all([page.waitForEvent("download"), locator.click()]);
-  return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()) };
+  return { name: saved.suggestedFilename(), bytes: readFileSync(await saved.path()), url: saved.url() };
 }
 
 async function clearList(page) {
@@ -294,6 +298,30 @@ for (const way of ways) {
         assert.match(await page.textContent("#announcer"), /Converted|sondrel-wav\.zip/);
         await close();
       }
+    });
+
+    fromDisk("what the page made is let go once it can no longer be saved: the list cleared, a new ZIP or XA file made", async () => {
+      // Its own policy forbids the page to fetch, its blob: addresses too.
+      const { page, close } = await openPage(way, { initScript: removeSavePicker, bypassCSP: true });
+      const held = (url) => page.evaluate((url) => fetch(url).then(() => true, () => false), url);
+      await chooseFiles(page, [join(samplesFolder, "Chord.XA")]);
+      const track = await download(page, page.locator(".track button.download").first());
+      const zips = [];
+      for (let i = 0; i < 2; ++i) {
+        zips.push(await download(page, page.locator("#download-all")));
+      }
+      assert.deepEqual([await held(track.url), await held(zips[0].url), await held(zips[1].url)], [true, false, true]);
+      assert.equal(await page.getAttribute("#zip-status a[download]", "href"), zips[1].url, "the link to save it again");
+      await clearList(page);
+      assert.deepEqual([await held(track.url), await held(zips[1].url)], [false, false]);
+
+      const song = writeFile(join(work, "let-go", "song.wav"), toneWav(8000, 8000, 2, 440, 660));
+      const made = [];
+      for (let i = 0; i < 2; ++i) {
+        made.push(await encodeOnPage(page, { files: [song], quality: "3", name: `Made${i}.XA` }));
+      }
+      assert.deepEqual([await held(made[0].url), await held(made[1].url)], [false, true]);
+      await close();
     });
 
     fromDisk("files dropped on the page are converted", async () => {

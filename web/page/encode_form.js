@@ -2,7 +2,7 @@
 // worker, which asks the page for a pool of workers and for what the browser
 // must decode on the way.
 import { sizeText } from "./format.js";
-import { $, announce, downloadLink } from "./page_dom.js";
+import { $, announce, downloadLink, forgetLinks } from "./page_dom.js";
 import { decodeForEncoder, encoderWorkerCount, startEncoderPool } from "./encoder_pool.js";
 import { protocol } from "./protocol.js";
 
@@ -32,6 +32,7 @@ function encodingJob(queue, workerUrl, { output, inputs, like, quality, matchLou
   button.disabled = true;
   progress.hidden = false;
   progress.removeAttribute("value");
+  forgetLinks(result);
   result.textContent = `Encoding ${output}…`;
   const notices = [];
   let pool = null;
@@ -113,6 +114,7 @@ export function setUpEncodeForm(queue, workerUrl) {
     const track1 = $("wav-track1").files[0];
     if (!track0) {
       const result = $("encode-result");
+      forgetLinks(result);
       result.innerHTML = "";
       result.append(problemLine("Choose a sound file for track 0 first."));
       $("wav-track0").focus();

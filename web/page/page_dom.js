@@ -7,6 +7,8 @@ export function announce(text) {
   $("announcer").textContent = text;
 }
 
+// The link holds its blob, a whole ZIP or XA file, until forgetLinks is
+// called on an element around it, before the element is emptied.
 export function downloadLink(blob, name, text) {
   const link = document.createElement("a");
   link.className = "button";
@@ -16,8 +18,17 @@ export function downloadLink(blob, name, text) {
   return link;
 }
 
-export function saveBlob(blob, name) {
-  const link = downloadLink(blob, name, name);
+export function forgetLinks(element) {
+  for (const link of element.querySelectorAll('a[href^="blob:"]')) {
+    URL.revokeObjectURL(link.href);
+  }
+}
+
+// Saves what an address of the page's own holds, as a download link would.
+export function saveUrl(url, name) {
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
   link.hidden = true;
   document.body.append(link);
   link.click();

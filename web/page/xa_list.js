@@ -4,7 +4,7 @@
 // no WAV file is kept but those the user asked for, so that a game's whole
 // audio folder never sits in memory at once.
 import { plural, sizeText } from "./format.js";
-import { $, announce, saveBlob } from "./page_dom.js";
+import { $, announce, saveUrl } from "./page_dom.js";
 import { convertMessage, protocol } from "./protocol.js";
 
 // Every file in the list, in order: its File, path, state ("waiting",
@@ -201,7 +201,8 @@ function addTrack(result, list, name, fileName, size) {
   download.addEventListener("click", async () => {
     download.disabled = true;
     try {
-      saveBlob(await trackBlob(result, track), fileName);
+      await trackBlob(result, track);
+      saveUrl(track.url, fileName);
     } catch (error) {
       problem(error);
     }

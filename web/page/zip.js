@@ -2,7 +2,7 @@
 // converter writes them: into the file the user names where the browser lets
 // the page write one, or else into a Blob of pieces.
 import { plural, sizeText } from "./format.js";
-import { $, announce, downloadLink, saveBlob } from "./page_dom.js";
+import { $, announce, downloadLink, forgetLinks } from "./page_dom.js";
 import { protocol } from "./protocol.js";
 import { converterJob, listSummary, listedFiles } from "./xa_list.js";
 
@@ -22,6 +22,7 @@ export function setUpZip(jobQueue, onChange) {
 }
 
 export function clearZipStatus() {
+  forgetLinks($("zip-status"));
   $("zip-status").textContent = "";
 }
 
@@ -61,6 +62,7 @@ async function downloadAll() {
   const { bytes: total, tracks: trackCount } = listSummary();
   const status = $("zip-status");
   if (total > zipLimit) {
+    forgetLinks(status);
     status.textContent =
       `The WAV files take ${sizeText(total)}, more than one ZIP file holds (4 GB): ` +
       "convert the folder in parts, or download the files one by one.";
@@ -71,6 +73,8 @@ async function downloadAll() {
   if (!target) {
     return;
   }
+  forgetLinks(status);
+  status.textContent = `Making ${zipName}: 0%`;
   zipping = true;
   changed();
   let written = 0;
@@ -116,8 +120,9 @@ async function downloadAll() {
     } else {
       const blob = new Blob(target.parts, { type: "application/zip" });
       status.textContent = "";
-      status.append(`Made ${summary}. `, downloadLink(blob, zipName, "Save the ZIP again"));
-      saveBlob(blob, zipName);
+      const again = downloadLink(blob, zipName, "Save the ZIP again");
+      status.append(`Made ${summary}. `, again);
+      again.click();
     }
     announce(status.textContent);
   } catch (error) {
